@@ -1,0 +1,44 @@
+#include "text_lines.h"
+
+#include <algorithm>
+
+namespace velarix {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+void TrimLeading(std::string& text) {
+    const auto first = std::find_if_not(text.begin(), text.end(), IsBlank);
+    text.erase(text.begin(), first);
+}
+
+}  // namespace
+
+void NormalizeLine(std::string& line) {
+    std::replace(line.begin(), line.end(), ',', ' ');
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    TrimLeading(line);
+    const auto comment = line.find_first_of("!#");
+    if (comment == std::string::npos) return;
+    line.erase(comment);
+    while (!line.empty() && IsBlank(line.back())) line.pop_back();
+}
+
+void SplitFields(std::string& line, int count, std::string* fields) {
+    for (int i = 0; i < count; ++i) fields[i].clear();
+    if (count < 1) return;
+    for (int i = 0; i < count - 1; ++i) {
+        const auto blank = line.find(' ');
+        if (blank == std::string::npos) {
+            fields[i] = line;
+            return;
+        }
+        fields[i] = line.substr(0, blank);
+        line.erase(0, blank + 1);
+        TrimLeading(line);
+        if (line.empty()) return;
+    }
+    fields[count - 1] = line;
+}
+
+}  // namespace velarix

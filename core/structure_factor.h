@@ -1,0 +1,44 @@
+#pragma once
+// Structure factor of one reflection, with the Debye-Waller factor, the density and the
+// susceptibility scale.
+
+#include <complex>
+#include <optional>
+#include <span>
+
+#include "element_group.h"
+#include "element_tables.h"
+#include "reporter.h"
+
+namespace velarix {
+
+struct StructureFactorResult {
+    std::complex<double> DispersiveSum;  // sum of (f0 + f') DW occ exp(i phi)
+    std::complex<double> AbsorptiveSum;  // sum of (f'' + f_compt) DW P occ exp(i phi)
+    double CrystalDensity = 0;           // g/cm^3
+    double SusceptibilityScale = 0;      // r_e lambda^2 / (pi V)
+};
+
+struct StructureFactorInput {
+    std::span<const ElementGroup> Groups;
+    double H = 0, K = 0, L = 0;
+    double Spacing = 0;       // Å
+    double BraggAngle = 0;    // radians
+    int Polarization = 0;     // 0 sigma, 1 pi
+    double EnergyEv = 0;
+    double Temperature = 0;   // K
+    double DebyeTemperature = 0;  // K; 0 switches the temperature factor off
+    double Volume = 0;        // Å^3
+};
+
+// Empty when the form factor refuses (its message already reported).
+std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables& tables,
+                                                            const StructureFactorInput& input, Reporter& reporter);
+
+// phi(x) = (1/x) * integral_0^x t/(e^t - 1) dt.
+double DebyeFunction(double x);
+
+// In 1/µm, from the energy (eV), the susceptibility scale and Im F.
+double LinearAbsorptionCoefficient(double energyEv, double susceptibilityScale, double imaginaryF);
+
+}  // namespace velarix

@@ -1,0 +1,35 @@
+#include "crystal_structure.h"
+
+#include <array>
+
+#include "element_tables.h"
+
+namespace velarix {
+
+std::vector<ElementGroup> GroupByElement(const std::vector<AtomSite>& atoms) {
+    std::array<std::size_t, MAX_ATOMIC_NUMBER + 1> counts{};
+    for (const AtomSite& atom : atoms)
+        if (atom.AtomicNumber >= 1 && atom.AtomicNumber <= MAX_ATOMIC_NUMBER) ++counts[atom.AtomicNumber];
+
+    std::vector<ElementGroup> groups;
+    for (int z = 1; z <= MAX_ATOMIC_NUMBER; ++z) {
+        if (counts[z] == 0) continue;
+        ElementGroup group;
+        group.AtomicNumber = z;
+        group.Sites.reserve(counts[z]);
+        for (const AtomSite& atom : atoms)
+            if (atom.AtomicNumber == z) group.Sites.push_back({atom.X, atom.Y, atom.Z, atom.Occupancy});
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
+std::vector<AtomSite> FlattenGroups(const std::vector<ElementGroup>& groups) {
+    std::vector<AtomSite> atoms;
+    for (const ElementGroup& group : groups)
+        for (const SitePosition& site : group.Sites)
+            atoms.push_back({group.AtomicNumber, site.X, site.Y, site.Z, site.Occupancy});
+    return atoms;
+}
+
+}  // namespace velarix

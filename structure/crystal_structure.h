@@ -1,0 +1,44 @@
+#pragma once
+// The crystal structure as the calculation holds it (atoms grouped by element) and the flat
+// form that the editor and structure files use.
+
+#include <string>
+#include <vector>
+
+#include "element_group.h"
+
+namespace velarix {
+
+struct AtomSite {
+    int AtomicNumber = 0;  // 1..92
+    double X = 0, Y = 0, Z = 0;
+    double Occupancy = 1;
+};
+
+// The editor's working form and the content of a .struct file. Texts are Windows-1252.
+struct StructureRecord {
+    std::string CrystalName;
+    double A = 0, B = 0, C = 0;              // Å
+    double Alpha = 90, Beta = 90, Gamma = 90;  // degrees
+    double DebyeTemperature = 0;             // K
+    double ExpansionCoefficient = 0;         // 10^-6 / K, as typed and stored in files
+    std::vector<AtomSite> Atoms;
+};
+
+inline constexpr double MIN_DEFINED_LATTICE_CONSTANT = 0.0001;  // Å
+
+struct CrystalStructure {
+    std::string CrystalName;
+    double A = 0, B = 0, C = 0;
+    double Alpha = 90, Beta = 90, Gamma = 90;
+    double DebyeTemperature = 0;
+    double ExpansionCoefficient = 0;  // 1/K
+    std::vector<ElementGroup> Groups;  // strictly ascending atomic number
+
+    bool IsDefined() const { return !(A < MIN_DEFINED_LATTICE_CONSTANT); }
+};
+
+std::vector<ElementGroup> GroupByElement(const std::vector<AtomSite>& atoms);
+std::vector<AtomSite> FlattenGroups(const std::vector<ElementGroup>& groups);
+
+}  // namespace velarix

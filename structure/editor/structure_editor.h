@@ -1,0 +1,16 @@
+#pragma once
+// The main window's "Crystal &Structure..." hand-off: the editor runs on a flat copy of the
+// structure; on OK the structure is replaced (expansion coefficient back to 1/K, atoms
+// grouped by element) and the function returns true. Otherwise nothing changes.
+
+#include <string>
+
+#include "crystal_structure.h"
+
+class QWidget;
+
+namespace velarix::ui {
+
+bool EditCrystalStructure(QWidget* parent, CrystalStructure& structure, const std::string& moduleDirectory);
+
+}  // namespace velarix::ui
