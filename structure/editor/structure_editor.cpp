@@ -1,1 +1,8 @@
-// Filled in as the component is built.
+// Placeholder until the structure editor lands.
+#include "structure_editor.h"
+
+namespace velarix::ui {
+
+bool EditCrystalStructure(QWidget*, CrystalStructure&, const std::string&) { return false; }
+
+}  // namespace velarix::ui
