@@ -1,10 +1,211 @@
-// Placeholder until the data file reader lands.
 #include "element_data_file.h"
 
-namespace velarix {
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <new>
+#include <vector>
 
-std::unique_ptr<ElementTables> LoadElementData(const std::string&, Reporter&) {
-    return std::make_unique<ElementTables>();
+#include "module_directory.h"
+
+namespace velarix {
+namespace {
+
+// Hydrogen and helium are computed from fixed fits, so their records stop before the
+// f' corrections and the orbital blocks.
+constexpr int FIRST_ELEMENT_WITH_ORBITAL_DATA = 3;
+constexpr int FORM_FACTOR_COLUMNS = 9;
+constexpr int INCOHERENT_COLUMNS = 10;
+constexpr int CROSS_SECTION_FIT_COLUMNS = 4;
+
+constexpr std::string_view OUT_OF_MEMORY_MESSAGE =
+    "Fatal Error!!!\n\n   There is not enough memory to run Velarix.    ";
+
+std::string CannotOpenMessage(const std::string& moduleDirectory) {
+    std::string text =
+        "Fatal Error!!!\n\n    Velarix cannot find or open the data file           \n"
+        "                      Velarix.Data\n"
+        "    Please verify that this file is in the directory          \n    ";
+    text += moduleDirectory;
+    text += "/ .\n\n";
+    return text;
+}
+
+std::string CannotReadMessage(const std::string& moduleDirectory) {
+    std::string text =
+        "Fatal Error!!!\n\n    Velarix cannot read the data file           \n"
+        "                      Velarix.Data\n"
+        "    The file is incomplete or damaged.\n"
+        "    Please replace it in the directory          \n    ";
+    text += moduleDirectory;
+    text += "/ .\n\n";
+    return text;
+}
+
+class RecordReader {
+public:
+    explicit RecordReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+
+    bool Double(double& value) {
+        if (bytes_.size() - position_ < sizeof(double)) return false;
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < sizeof(double); ++i)
+            bits |= std::uint64_t{bytes_[position_ + i]} << (8 * i);
+        position_ += sizeof(double);
+        value = std::bit_cast<double>(bits);
+        return true;
+    }
+
+    bool Byte(std::int8_t& value) {
+        if (position_ == bytes_.size()) return false;
+        value = static_cast<std::int8_t>(bytes_[position_++]);
+        return true;
+    }
+
+private:
+    std::span<const unsigned char> bytes_;
+    std::size_t position_ = 0;
+};
+
+class RecordWriter {
+public:
+    explicit RecordWriter(std::string& bytes) : bytes_(bytes) {}
+
+    void Double(double value) {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        for (std::size_t i = 0; i < sizeof(double); ++i) bytes_.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+    }
+
+    void Byte(std::int8_t value) { bytes_.push_back(static_cast<char>(value)); }
+
+private:
+    std::string& bytes_;
+};
+
+// A negative count stands for no items; a count beyond the table is refused by the reader
+// and cut to the table by the writer, so neither touches memory outside the arrays.
+int ItemsWithin(std::int8_t count, int limit) { return std::clamp<int>(count, 0, limit); }
+
+bool ReadRecord(RecordReader& in, int z, ElementTables& t) {
+    for (int j = 1; j <= FORM_FACTOR_COLUMNS; ++j)
+        if (!in.Double(t.IncoherentCoef[z][j]) || !in.Double(t.FormFactorCoef[z][j])) return false;
+    if (!in.Double(t.IncoherentCoef[z][INCOHERENT_COLUMNS]) || !in.Double(t.AtomicMass[z]) ||
+        !in.Double(t.ReservedValue[z]))
+        return false;
+
+    if (!in.Byte(t.OrbitalCount[z]) || t.OrbitalCount[z] > MAX_ORBITALS) return false;
+    const int orbitals = ItemsWithin(t.OrbitalCount[z], MAX_ORBITALS);
+    for (int k = 1; k <= orbitals; ++k)
+        if (!in.Double(t.EdgeEnergy[z][k])) return false;
+    for (int m = 1; m <= CROSS_SECTION_FIT_COLUMNS; ++m)
+        if (!in.Double(t.CrossSectionFit1[z][m]) || !in.Double(t.CrossSectionFit2[z][m])) return false;
+    if (z < FIRST_ELEMENT_WITH_ORBITAL_DATA) return true;
+
+    if (!in.Double(t.FPrimeCorrection1[z]) || !in.Double(t.FPrimeCorrection2[z])) return false;
+    for (int k = 1; k <= orbitals; ++k) {
+        if (!in.Byte(t.OrbitalKind[z][k]) || !in.Byte(t.PointCount[z][k]) || t.PointCount[z][k] > MAX_POINTS)
+            return false;
+        const int points = ItemsWithin(t.PointCount[z][k], MAX_POINTS);
+        for (int p = 1; p <= points; ++p)
+            if (!in.Double(t.PointEnergy[z][k][p]) || !in.Double(t.PointCrossSection[z][k][p])) return false;
+    }
+    return true;
+}
+
+void WriteRecord(RecordWriter& out, int z, const ElementTables& t) {
+    for (int j = 1; j <= FORM_FACTOR_COLUMNS; ++j) {
+        out.Double(t.IncoherentCoef[z][j]);
+        out.Double(t.FormFactorCoef[z][j]);
+    }
+    out.Double(t.IncoherentCoef[z][INCOHERENT_COLUMNS]);
+    out.Double(t.AtomicMass[z]);
+    out.Double(t.ReservedValue[z]);
+
+    out.Byte(t.OrbitalCount[z]);
+    const int orbitals = ItemsWithin(t.OrbitalCount[z], MAX_ORBITALS);
+    for (int k = 1; k <= orbitals; ++k) out.Double(t.EdgeEnergy[z][k]);
+    for (int m = 1; m <= CROSS_SECTION_FIT_COLUMNS; ++m) {
+        out.Double(t.CrossSectionFit1[z][m]);
+        out.Double(t.CrossSectionFit2[z][m]);
+    }
+    if (z < FIRST_ELEMENT_WITH_ORBITAL_DATA) return;
+
+    out.Double(t.FPrimeCorrection1[z]);
+    out.Double(t.FPrimeCorrection2[z]);
+    for (int k = 1; k <= orbitals; ++k) {
+        out.Byte(t.OrbitalKind[z][k]);
+        out.Byte(t.PointCount[z][k]);
+        const int points = ItemsWithin(t.PointCount[z][k], MAX_POINTS);
+        for (int p = 1; p <= points; ++p) {
+            out.Double(t.PointEnergy[z][k][p]);
+            out.Double(t.PointCrossSection[z][k][p]);
+        }
+    }
+}
+
+bool ParseInto(std::span<const unsigned char> bytes, ElementTables& tables) {
+    RecordReader in(bytes);
+    for (int z = 1; z <= MAX_ATOMIC_NUMBER; ++z)
+        if (!ReadRecord(in, z, tables)) return false;
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads at most MAX_ELEMENT_DATA_SIZE bytes: whatever follows can only be ignored.
+bool ReadLeadingBytes(std::FILE* file, std::vector<unsigned char>& bytes) {
+    bytes.resize(MAX_ELEMENT_DATA_SIZE);
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t n = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
+        if (n == 0) break;
+        filled += n;
+    }
+    bytes.resize(filled);
+    return std::ferror(file) == 0;
+}
+
+}  // namespace
+
+std::unique_ptr<ElementTables> LoadElementData(const std::string& moduleDirectory, Reporter& reporter) {
+    std::unique_ptr<ElementTables> tables;
+    std::vector<unsigned char> bytes;
+    try {
+        tables = std::make_unique<ElementTables>();
+        bytes.reserve(MAX_ELEMENT_DATA_SIZE);
+    } catch (const std::bad_alloc&) {
+        reporter.Stop(std::string(OUT_OF_MEMORY_MESSAGE));
+        return nullptr;
+    }
+
+    const FileHandle file(std::fopen(PathBesideExecutable(moduleDirectory, ELEMENT_DATA_FILE_NAME).c_str(), "rb"));
+    if (!file) {
+        reporter.Stop(CannotOpenMessage(moduleDirectory));
+        return nullptr;
+    }
+    if (!ReadLeadingBytes(file.get(), bytes) || !ParseInto(bytes, *tables)) {
+        reporter.Stop(CannotReadMessage(moduleDirectory));
+        return nullptr;
+    }
+    return tables;
+}
+
+std::unique_ptr<ElementTables> ParseElementData(std::span<const unsigned char> bytes) {
+    auto tables = std::make_unique<ElementTables>();
+    if (!ParseInto(bytes, *tables)) return nullptr;
+    return tables;
+}
+
+std::string SerializeElementData(const ElementTables& tables) {
+    std::string bytes;
+    bytes.reserve(MAX_ELEMENT_DATA_SIZE);
+    RecordWriter out(bytes);
+    for (int z = 1; z <= MAX_ATOMIC_NUMBER; ++z) WriteRecord(out, z, tables);
+    return bytes;
 }
 
 }  // namespace velarix
