@@ -5,6 +5,7 @@
 #include <complex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "element_group.h"
 #include "element_tables.h"
@@ -34,6 +35,27 @@ struct StructureFactorInput {
 // Empty when the form factor refuses (its message already reported).
 std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables& tables,
                                                             const StructureFactorInput& input, Reporter& reporter);
+
+// What one element group contributes that depends only on its element and the photon energy,
+// not on the reflection.
+struct ElementFactors {
+    double FPrime = 0;            // f', electrons
+    double AbsorptiveFactor = 0;  // f'' + f_compt, electrons
+    double AtomicMass = 0;        // u
+};
+
+// The factors of each group at one photon energy (eV), in group order, for work over many
+// reflections at that energy. The warnings of f' and f'' are reported here.
+std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, std::span<const ElementGroup> groups,
+                                                  double energyEv, Reporter& reporter);
+
+// The same result from factors that PrepareElementFactors made for input.Groups at
+// input.EnergyEv; only the form factor's refusal is reported. Throws std::invalid_argument
+// when the factors do not match the groups one for one.
+std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables& tables,
+                                                            const StructureFactorInput& input,
+                                                            std::span<const ElementFactors> factors,
+                                                            Reporter& reporter);
 
 // phi(x) = (1/x) * integral_0^x t/(e^t - 1) dt.
 double DebyeFunction(double x);

@@ -1,0 +1,272 @@
+#include "anomalous_scattering.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "physical_constants.h"
+
+namespace velarix {
+namespace {
+
+// Five-point Gauss-Legendre rule on [0, 1]. The upper nodes are formed as 1 minus the lower
+// ones, as the tabulated orbital energies were made with exactly these values.
+constexpr double NODE_1 = 0.04691007703067;
+constexpr double NODE_2 = 0.23076534494716;
+constexpr int NODE_COUNT = 5;
+constexpr std::array<double, NODE_COUNT> NODES = {NODE_1, NODE_2, 0.5, 1.0 - NODE_2, 1.0 - NODE_1};
+constexpr std::array<double, NODE_COUNT> WEIGHTS = {0.1184634425281, 0.23931433524968, 0.28444444444444,
+                                                    0.23931433524968, 0.1184634425281};
+
+// Table points 6 to 10 hold the quadrature cross sections, point 11 the one below the edge.
+constexpr int FIRST_QUADRATURE_POINT = 6;
+constexpr int ELEVENTH_POINT = 11;
+
+constexpr double FOUR_PI = 4.0 * PI;
+
+// Thresholds below which the integrands' divisions are taken as degenerate.
+constexpr double POLE_TOLERANCE = 1e-30;
+constexpr double UNDERFLOW_TOLERANCE = 1e-31;
+
+// Hydrogen and helium: f'' from fits of ln(sigma / barn) in ln(E / keV); the thresholds are
+// in eV, as the fits were always applied.
+struct LightElementFit {
+    double Threshold;
+    std::array<double, 4> Coefficients;
+};
+constexpr LightElementFit HYDROGEN_FIT = {0.014, {2.44964, -3.34953, -0.047137, 0.0070996}};
+constexpr LightElementFit HELIUM_FIT = {0.025, {6.06488, -3.2905, -0.107256, 0.0144465}};
+
+// a1 + a2 L + a3 L^2 + a4 L^3, with the powers formed first.
+double CubicInLog(const double* a, double logEnergy) {
+    const double squared = logEnergy * logEnergy;
+    return a[0] + a[1] * logEnergy + a[2] * squared + a[3] * (squared * logEnergy);
+}
+
+AnomalousFactors LightElementFactors(int z, double energyEv) {
+    const LightElementFit& fit = z == 1 ? HYDROGEN_FIT : HELIUM_FIT;
+    AnomalousFactors factors;
+    if (z >= 1 && energyEv >= fit.Threshold) {
+        const double logEnergy = std::log(energyEv * KEV_PER_EV);
+        factors.FDoublePrime =
+            energyEv * ELECTRONS_PER_BARN_EV * std::exp(CubicInLog(fit.Coefficients.data(), logEnergy));
+    }
+    return factors;
+}
+
+// What the integrands of one orbital see, in hartree and bohr^2.
+struct OrbitalState {
+    double Energy = 0;         // photon
+    double Binding = 0;
+    double SigmaAtEnergy = 0;  // stays 0 below the edge
+    double SigmaEleventh = 0;  // 0 unless the orbital has eleven points
+    std::array<double, NODE_COUNT> Sigma{};  // ascending in their tabulated energies
+};
+
+// The integrands of the f' integral after the substitution that maps the orbital's energy
+// range onto [0, 1]: kind 0 for E' = B/x, kind 1 for E' = B/sqrt(x), kind 2 for E' = B/x^2,
+// and kind 0 again below the edge, where the pole term of point 11 is subtracted.
+double KindZeroIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
+    const double e2 = s.Energy * s.Energy, b = s.Binding, x2 = x * x;
+    const double denominator = e2 * x2 - b * b;
+    if (std::fabs(denominator) < POLE_TOLERANCE) return sigma * b / x2;
+    return (sigma * (b * b * b) / x2 - s.SigmaAtEnergy * b * e2) / denominator;
+}
+
+double KindOneIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
+    const double e2 = s.Energy * s.Energy, b = s.Binding;
+    return 0.5 * sigma * (b * b * b) / (std::sqrt(x) * (e2 * (x * x) - b * b * x));
+}
+
+double KindTwoIntegrandOf(double x, double sigma, const OrbitalState& s, Reporter& reporter) {
+    return KindTwoIntegrand(x, sigma, s.Energy, s.Binding, s.SigmaAtEnergy, reporter);
+}
+
+double BelowEdgeIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
+    const double e2 = s.Energy * s.Energy, b = s.Binding, x2 = x * x;
+    return (b * b * b) * (sigma - s.SigmaEleventh * x2) / (x2 * (e2 * x2 - b * b));
+}
+
+using Integrand = double (*)(double, double, const OrbitalState&, Reporter&);
+
+// Node x1 goes with the highest-energy cross section: a countdown from 6 hands out
+// sigma_5, sigma_4, ..., sigma_1 to the nodes in order.
+double Quadrature(Integrand integrand, const OrbitalState& state, Reporter& reporter) {
+    double sum = 0;
+    int countdown = NODE_COUNT + 1;
+    for (int i = 0; i < NODE_COUNT; ++i) {
+        --countdown;
+        sum += WEIGHTS[i] * integrand(NODES[i], state.Sigma[countdown - 1], state, reporter);
+    }
+    return KRAMERS_KRONIG_FACTOR * sum;
+}
+
+// Ascending by key; the exchange sort the tables were always ordered with, so that ties
+// land where they always did.
+void ExchangeSort(int n, double* keys, double* values) {
+    for (int i = 0; i < n - 1; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (keys[j] < keys[i]) {
+                std::swap(keys[i], keys[j]);
+                std::swap(values[i], values[j]);
+            }
+}
+
+// Cross section at the photon energy (bohr^2), interpolated in ln E - ln sigma over the
+// orbital's table with the leading zero cross sections left out.
+double CrossSectionAtEnergy(const ElementTables& tables, int z, int orbital, int pointCount, double logEnergyKev,
+                            Reporter& reporter) {
+    std::array<double, MAX_POINTS> logX{}, logY{};
+    for (int i = 0; i < pointCount; ++i) {
+        logX[i] = tables.PointEnergy[z][orbital][i + 1];
+        logY[i] = tables.PointCrossSection[z][orbital][i + 1];
+    }
+    ExchangeSort(pointCount, logX.data(), logY.data());
+    for (int i = 0; i < pointCount; ++i) {
+        logX[i] = std::log(logX[i]);
+        logY[i] = logY[i] == 0 ? 0.0 : std::log(logY[i]);
+    }
+    int leadingZeros = 0;
+    while (leadingZeros < pointCount && logY[leadingZeros] == 0) ++leadingZeros;
+
+    const int remaining = pointCount - leadingZeros;
+    const double logSigma =
+        AitkenInterpolate(logEnergyKev, remaining, logX.data() + leadingZeros, logY.data() + leadingZeros, reporter);
+    if (remaining < 1) return 0;  // nothing to interpolate: no absorption by this orbital
+    return std::exp(logSigma) * BOHR2_PER_BARN;
+}
+
+}  // namespace
+
+double KindTwoIntegrand(double x, double sigma, double energy, double binding, double sigmaAtEnergy,
+                        Reporter& reporter) {
+    if (std::fabs(x) < UNDERFLOW_TOLERANCE) {
+        reporter.Warn("Demo. overflow");
+        return 0;
+    }
+    if (energy < UNDERFLOW_TOLERANCE) {
+        reporter.Warn("e simeq 0");
+        return 0;
+    }
+    const double x2 = x * x, x3 = x2 * x;
+    if (std::fabs(sigma - sigmaAtEnergy) < POLE_TOLERANCE) {
+        reporter.Warn("Factor cancels");
+        return -2.0 * sigma * binding / x3;
+    }
+    const double e2 = energy * energy, b2 = binding * binding;
+    const double denominator = e2 * x3 - b2 / x;
+    if (std::fabs(denominator) < UNDERFLOW_TOLERANCE) {
+        reporter.Warn("Denom. zero");
+        return -2.0 * sigma * binding / x3;
+    }
+    return 2.0 * (sigma * (b2 * binding) / (x2 * x2) - sigmaAtEnergy * binding * e2) / denominator;
+}
+
+AnomalousFactors ComputeAnomalousFactors(const ElementTables& tables, int z, double energyEv, Reporter& reporter) {
+    if (z < 3) return LightElementFactors(z, energyEv);
+    if (z > MAX_ATOMIC_NUMBER) return {};
+
+    const double energyKev = energyEv * KEV_PER_EV;
+    const double logEnergyKev = std::log(energyKev);
+    const double energyAu = energyKev * HARTREE_PER_KEV;
+
+    double sumPrime = 0, sumDoublePrime = 0;
+    const int orbitalCount = std::min<int>(tables.OrbitalCount[z], MAX_ORBITALS);
+    for (int k = 1; k <= orbitalCount; ++k) {
+        const int pointCount = std::clamp<int>(tables.PointCount[z][k], 0, MAX_POINTS);
+        const double edgeKev = tables.EdgeEnergy[z][k];
+        const auto& pointEnergy = tables.PointEnergy[z][k];
+        const auto& pointSigma = tables.PointCrossSection[z][k];
+
+        OrbitalState state;
+        state.Energy = energyAu;
+        state.Binding = edgeKev * HARTREE_PER_KEV;
+        if (pointCount == ELEVENTH_POINT) state.SigmaEleventh = pointSigma[ELEVENTH_POINT] * BOHR2_PER_BARN;
+
+        // Points beyond the orbital's count hold no data and count as zero cross sections.
+        std::array<double, NODE_COUNT> keys{};
+        for (int j = 0; j < NODE_COUNT; ++j) {
+            const int point = FIRST_QUADRATURE_POINT + j;
+            if (point > pointCount) continue;
+            state.Sigma[j] = pointSigma[point] * BOHR2_PER_BARN;
+            keys[j] = pointEnergy[point];
+        }
+        ExchangeSort(NODE_COUNT, keys.data(), state.Sigma.data());
+
+        double logTerm = 0, orbitalDoublePrime = 0, integral = 0;
+        const int kind = tables.OrbitalKind[z][k];
+        if (edgeKev <= energyKev) {
+            state.SigmaAtEnergy = CrossSectionAtEnergy(tables, z, k, pointCount, logEnergyKev, reporter);
+            orbitalDoublePrime = state.SigmaAtEnergy * energyAu * SPEED_OF_LIGHT_AU / FOUR_PI;
+            const double difference = energyAu - state.Binding;
+            const double divisor = difference == 0 ? 1.0 : difference;
+            logTerm = -KRAMERS_KRONIG_HALF_FACTOR * energyAu * state.SigmaAtEnergy *
+                      std::log((energyAu + state.Binding) / divisor);
+        }
+        if (edgeKev > energyKev && kind == 0) {
+            integral = Quadrature(BelowEdgeIntegrand, state, reporter);
+            logTerm = KRAMERS_KRONIG_FACTOR * 0.5 * state.SigmaEleventh * (state.Binding * state.Binding) *
+                      std::log((state.Binding - energyAu) / (state.Binding + energyAu)) / energyAu;
+        } else if (kind == 0) {
+            integral = Quadrature(KindZeroIntegrand, state, reporter);
+        } else if (kind == 1) {
+            integral = Quadrature(KindOneIntegrand, state, reporter);
+        } else if (kind == 2) {
+            integral = Quadrature(KindTwoIntegrandOf, state, reporter);
+        }
+        sumPrime += logTerm + integral;
+        sumDoublePrime += orbitalDoublePrime;
+    }
+
+    AnomalousFactors factors;
+    factors.FPrime = sumPrime - tables.FPrimeCorrection1[z] + tables.FPrimeCorrection2[z];
+    factors.FDoublePrime = sumDoublePrime;
+    return factors;
+}
+
+double ComputeCrossSectionTerm(const ElementTables& tables, int z, double energyEv) {
+    if (z < 1 || z > MAX_ATOMIC_NUMBER) return 0;
+    const double logEnergy = std::log(energyEv / 1000.0);
+    return energyEv * ELECTRONS_PER_BARN_EV * std::exp(CubicInLog(&tables.CrossSectionFit2[z][1], logEnergy));
+}
+
+double AitkenInterpolate(double x, int n, const double* xs, const double* ys, Reporter& reporter) {
+    if (n < 2) {
+        reporter.Warn("Too few points, funct=y(1)");
+        return n >= 1 ? ys[0] : 0.0;
+    }
+    // Two points admit no three-point window: the straight line through them.
+    if (n == 2) return ((xs[1] - x) * ys[0] - ys[1] * (xs[0] - x)) / (xs[1] - xs[0]);
+
+    // k, counted from 1, is the interval X_k .. X_k+1 that holds x; 0 before the table, n after it.
+    int k = 0;
+    if (xs[1] - xs[0] > 0) {
+        if (!(x <= xs[0])) {
+            k = n;
+            for (int i = 1; i < n; ++i)
+                if (xs[i - 1] < x && x <= xs[i]) {
+                    k = i;
+                    break;
+                }
+        }
+    } else if (!(x >= xs[0])) {
+        k = n;
+        for (int i = 1; i < n; ++i)
+            if (xs[i - 1] > x && x >= xs[i]) {
+                k = i;
+                break;
+            }
+    }
+    // The window of three points starts at point k - 1, kept inside the table (zero-based: k - 2).
+    const int start = std::min(std::max(k - 1, 1), n - 2) - 1;
+    const double* X = xs + start;
+    double t0 = ys[start], t1 = ys[start + 1], t2 = ys[start + 2];
+    const double d0 = X[0] - x, d1 = X[1] - x, d2 = X[2] - x;
+    t1 = (d1 * t0 - t1 * d0) / (X[1] - X[0]);
+    t2 = (d2 * t0 - t2 * d0) / (X[2] - X[0]);
+    t2 = (d2 * t1 - t2 * d1) / (X[2] - X[1]);
+    return t2;
+}
+
+}  // namespace velarix

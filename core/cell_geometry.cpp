@@ -1,0 +1,69 @@
+#include "cell_geometry.h"
+
+#include <cmath>
+
+#include "physical_constants.h"
+
+namespace velarix {
+namespace {
+
+// Below this 1/d^2 (Å^-2) the reflection is taken as h = k = l = 0.
+constexpr double MIN_INVERSE_SPACING_SQUARED = 1e-12;
+
+// W = 1 + 2 cos(a) cos(b) cos(g) - cos^2(a) - cos^2(b) - cos^2(g) of a triclinic cell.
+double AngularVolumeFactor(double cosAlpha, double cosBeta, double cosGamma) {
+    return 1.0 + 2.0 * cosAlpha * cosBeta * cosGamma - cosAlpha * cosAlpha - cosBeta * cosBeta -
+           cosGamma * cosGamma;
+}
+
+}  // namespace
+
+CellGeometry ComputeCellGeometry(double a, double b, double c, double alpha, double beta, double gamma,
+                                 double expansion, double temperature, double h, double k, double l) {
+    const double scale = 1.0 + expansion * (temperature - REFERENCE_TEMPERATURE);
+    a *= scale;
+    b *= scale;
+    c *= scale;
+
+    const double alphaRad = alpha * RADIANS_PER_DEGREE;
+    const double betaRad = beta * RADIANS_PER_DEGREE;
+    const double gammaRad = gamma * RADIANS_PER_DEGREE;
+    const double ca = std::cos(alphaRad), cb = std::cos(betaRad), cg = std::cos(gammaRad);
+    const double sa = std::sin(alphaRad), sb = std::sin(betaRad), sg = std::sin(gammaRad);
+
+    const double w = AngularVolumeFactor(ca, cb, cg);
+
+    CellGeometry geometry;
+    geometry.Volume = a * b * c * std::sqrt(w);
+    // Angles that form no cell give W <= 0 and a NaN or zero volume; a spacing from them
+    // would be NaN too, so it stays 0 and the caller's check of the angles speaks instead.
+    if (!(w > 0)) return geometry;
+
+    const double inverseSpacingSquared =
+        (h * h * sa * sa / (a * a) + k * k * sb * sb / (b * b) + l * l * sg * sg / (c * c) +
+         2.0 * k * l * (cb * cg - ca) / (b * c) + 2.0 * h * l * (ca * cg - cb) / (a * c) +
+         2.0 * h * k * (ca * cb - cg) / (a * b)) /
+        w;
+    if (std::fabs(inverseSpacingSquared) > MIN_INVERSE_SPACING_SQUARED)
+        geometry.Spacing = std::sqrt(1.0 / inverseSpacingSquared);
+    return geometry;
+}
+
+bool CellAnglesFormCell(double alpha, double beta, double gamma) {
+    // Rounding leaves W of order 1e-15 for angles that close the cell flat (120, 120, 120),
+    // so the test needs a margin above zero.
+    constexpr double MIN_VOLUME_FACTOR = 1e-10;
+    const double w = AngularVolumeFactor(std::cos(alpha * RADIANS_PER_DEGREE), std::cos(beta * RADIANS_PER_DEGREE),
+                                         std::cos(gamma * RADIANS_PER_DEGREE));
+    return w > MIN_VOLUME_FACTOR;
+}
+
+double ComputeBraggAngle(double energyEv, double spacing) {
+    const double wavelength = HC_EV_ANGSTROM / energyEv;
+    if (spacing <= 0) return 0;
+    const double sine = wavelength * 0.5 / spacing;
+    if (!(std::fabs(sine) <= 1)) return 0;  // also a NaN from a nonsensical energy
+    return std::asin(sine);
+}
+
+}  // namespace velarix
