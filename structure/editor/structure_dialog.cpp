@@ -1,0 +1,215 @@
+#include "structure_dialog.h"
+
+#include <new>
+
+#include <QFile>
+#include <QFileDialog>
+
+#include "atom_list_ctrl.h"
+#include "message_box.h"
+#include "modal_run.h"
+#include "number_format.h"
+#include "number_parse.h"
+#include "structure_file.h"
+#include "ui_structure_dialog.h"
+
+namespace velarix::ui {
+namespace {
+
+constexpr const char* SAVE_QUESTION =
+    "Do you want to save a copy of the structure for later use?   \nIf yes, click on Yes and go back to save it.";
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+void ShowNoMemory(QWidget* parent) {
+    ShowMessage(parent, Message{std::string(STRUCTURE_NO_MEMORY_MESSAGE), MessageIcon::Stop});
+}
+
+// What an edit shows after an import, and therefore what OK will read back from it.
+double AsDisplayed(double value) { return ParseNumber(FormatNumber(value).c_str()); }
+
+}  // namespace
+
+CStructureDlg::CStructureDlg(const StructureRecord& record, std::string moduleDirectory, QWidget* parent)
+    : QDialog(parent),
+      ui_(std::make_unique<Ui::CStructureDlg>()),
+      moduleDirectory_(std::move(moduleDirectory)),
+      record_(record) {
+    ui_->setupUi(this);
+
+    // The column titles stand over the list's columns; the first spans number and symbol.
+    const int frame = ui_->atomList->frameWidth();
+    for (int column = 0; column < static_cast<int>(CAtomListCtrl::COLUMN_WIDTHS.size()); ++column)
+        ui_->columnTitleGrid->setColumnMinimumWidth(column, CAtomListCtrl::COLUMN_WIDTHS[column]);
+    ui_->columnTitleGrid->setContentsMargins(frame, ui_->columnTitleGrid->contentsMargins().top(), 0, 0);
+    for (QLabel* title : {ui_->atomTitle, ui_->xTitle, ui_->yTitle, ui_->zTitle, ui_->occupancyTitle})
+        title->setIndent(3);
+    ui_->columnTitles->setFixedWidth(ui_->atomList->width());
+
+    connect(ui_->importButton, &QPushButton::clicked, this, &CStructureDlg::Import);
+    connect(ui_->saveCopyButton, &QPushButton::clicked, this, &CStructureDlg::SaveCopy);
+    connect(ui_->atomList, &CAtomListCtrl::AtomsChanged, this, [this] { modified_ = true; });
+
+    ShowFields();
+    ui_->atomList->SetAtoms(record_.Atoms);
+    record_.Atoms = {};
+    SetBaseline();
+}
+
+CStructureDlg::~CStructureDlg() = default;
+
+CAtomListCtrl* CStructureDlg::AtomList() const { return ui_->atomList; }
+
+void CStructureDlg::accept() {
+    if (!CheckName() || !ReadFields() || !CheckAtomCount()) return;
+    if (FieldsDifferFromBaseline()) modified_ = true;
+    if (modified_ && AskYesNo(this, SAVE_QUESTION)) return;
+    try {
+        record_.Atoms = ui_->atomList->Atoms();
+    } catch (const std::bad_alloc&) {
+        ShowNoMemory(this);
+        return;
+    }
+    QDialog::accept();
+}
+
+void CStructureDlg::Import() {
+    QFileDialog dialog(this, QStringLiteral("Open A Crystal Structure File"), DefaultDirectory(),
+                       QStringLiteral("Crystal Structure Files (*.struct);;All Files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("struct"));
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+
+    const std::string path = LocalPath(dialog.selectedFiles().constFirst());
+    StructureReadResult read = ReadStructureFile(path);
+    if (read.Failure == StructureReadFailure::CannotOpen) {
+        ShowMessage(this, Message{StructureOpenFailureMessage(path)});
+        return;
+    }
+    if (read.Failure != StructureReadFailure::None || !read.Record) {
+        ShowMessage(this, Message{StructureReadFailureMessage(path), MessageIcon::Warning,
+                                  std::string(STRUCTURE_READ_ERROR_CAPTION)});
+        return;
+    }
+
+    StructureRecord& imported = *read.Record;
+    // The edits show the numbers as the file writer would; holding exactly those values
+    // keeps OK from taking the rounding for a change of the user's.
+    for (double* value : {&imported.A, &imported.B, &imported.C, &imported.Alpha, &imported.Beta, &imported.Gamma,
+                          &imported.DebyeTemperature, &imported.ExpansionCoefficient})
+        *value = AsDisplayed(*value);
+
+    ui_->nameEdit->setText(FromFileText(imported.CrystalName));
+    const std::pair<QLineEdit*, double> shown[] = {
+        {ui_->aEdit, imported.A},          {ui_->bEdit, imported.B},
+        {ui_->cEdit, imported.C},          {ui_->alphaEdit, imported.Alpha},
+        {ui_->betaEdit, imported.Beta},    {ui_->gammaEdit, imported.Gamma},
+        {ui_->debyeEdit, imported.DebyeTemperature}, {ui_->expansionEdit, imported.ExpansionCoefficient}};
+    for (const auto& [edit, value] : shown) edit->setText(QString::fromStdString(FormatNumber(value)));
+    ui_->atomList->SetAtoms(imported.Atoms);
+
+    imported.Atoms = {};
+    record_ = std::move(imported);
+    SetBaseline();
+    modified_ = false;
+}
+
+void CStructureDlg::SaveCopy() {
+    if (!CheckName() || !ReadFields() || !CheckAtomCount()) return;
+
+    QString proposedName = FromFileText(record_.CrystalName);
+    proposedName.replace(QLatin1Char('/'), QLatin1Char('_'));  // a name, never a path
+    QFileDialog dialog(this, QStringLiteral("Save Crystal Structure"), DefaultDirectory(),
+                       QStringLiteral("Structure File (*.struct);;All Files (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("struct"));
+    dialog.selectFile(proposedName);
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string path = LocalPath(dialog.selectedFiles().constFirst());
+
+    StructureRecord copy;
+    try {
+        copy = record_;
+        copy.Atoms = ui_->atomList->Atoms();
+    } catch (const std::bad_alloc&) {
+        ShowNoMemory(this);
+        return;
+    }
+
+    switch (WriteStructureFile(path, copy)) {
+        case StructureWriteFailure::None:
+            SetBaseline();
+            modified_ = false;
+            return;
+        case StructureWriteFailure::NoMemory:
+            ShowNoMemory(this);
+            return;
+        case StructureWriteFailure::CannotCreate:
+            ShowMessage(this, Message{StructureCreateFailureMessage(path)});
+            return;
+        case StructureWriteFailure::WriteError:
+            ShowMessage(this, Message{StructureWriteFailureMessage(path)});
+            return;
+    }
+}
+
+bool CStructureDlg::CheckName() {
+    const QString name = ui_->nameEdit->text().trimmed();
+    if (name != ui_->nameEdit->text()) ui_->nameEdit->setText(name);
+    if (!name.isEmpty()) return true;
+    ShowMessage(this, Message{"Please enter a crystal name!   "});
+    ui_->nameEdit->setFocus();
+    return false;
+}
+
+bool CStructureDlg::ReadFields() {
+    record_.CrystalName = ToFileText(ui_->nameEdit->text());
+    // Field order decides which failure the user sees first.
+    return ReadNumber(ui_->aEdit, LATTICE_CONSTANT_RANGE, record_.A) &&
+           ReadNumber(ui_->bEdit, LATTICE_CONSTANT_RANGE, record_.B) &&
+           ReadNumber(ui_->cEdit, LATTICE_CONSTANT_RANGE, record_.C) &&
+           ReadNumber(ui_->alphaEdit, CELL_ANGLE_RANGE, record_.Alpha) &&
+           ReadNumber(ui_->betaEdit, CELL_ANGLE_RANGE, record_.Beta) &&
+           ReadNumber(ui_->gammaEdit, CELL_ANGLE_RANGE, record_.Gamma) &&
+           ReadNumber(ui_->debyeEdit, DEBYE_TEMPERATURE_RANGE, record_.DebyeTemperature) &&
+           ReadNumber(ui_->expansionEdit, EXPANSION_COEFFICIENT_RANGE, record_.ExpansionCoefficient);
+}
+
+bool CStructureDlg::CheckAtomCount() {
+    if (ui_->atomList->AtomCount() >= 1) return true;
+    ShowMessage(this, Message{"No atom was added!   "});
+    ui_->atomList->setFocus();
+    ui_->atomList->SelectRow(0);
+    return false;
+}
+
+void CStructureDlg::ShowFields() {
+    ui_->nameEdit->setText(FromFileText(record_.CrystalName));
+    ShowNumber(ui_->aEdit, record_.A);
+    ShowNumber(ui_->bEdit, record_.B);
+    ShowNumber(ui_->cEdit, record_.C);
+    ShowNumber(ui_->alphaEdit, record_.Alpha);
+    ShowNumber(ui_->betaEdit, record_.Beta);
+    ShowNumber(ui_->gammaEdit, record_.Gamma);
+    ShowNumber(ui_->debyeEdit, record_.DebyeTemperature);
+    ShowNumber(ui_->expansionEdit, record_.ExpansionCoefficient);
+}
+
+void CStructureDlg::SetBaseline() {
+    baseline_ = record_;
+    baseline_.Atoms = {};
+}
+
+bool CStructureDlg::FieldsDifferFromBaseline() const {
+    const StructureRecord& r = record_;
+    const StructureRecord& b = baseline_;
+    return r.CrystalName != b.CrystalName || r.A != b.A || r.B != b.B || r.C != b.C || r.Alpha != b.Alpha ||
+           r.Beta != b.Beta || r.Gamma != b.Gamma || r.DebyeTemperature != b.DebyeTemperature ||
+           r.ExpansionCoefficient != b.ExpansionCoefficient;
+}
+
+QString CStructureDlg::DefaultDirectory() const { return QString::fromStdString(moduleDirectory_); }
+
+}  // namespace velarix::ui

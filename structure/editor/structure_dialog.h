@@ -1,0 +1,66 @@
+#pragma once
+// "Velarix - Define or Import Crystal Structure": the name, cell, atoms, Debye temperature
+// and expansion coefficient of one structure, with import from and copies to .struct files.
+
+#include <memory>
+#include <string>
+
+#include <QDialog>
+
+#include "crystal_structure.h"
+#include "number_exchange.h"
+
+QT_BEGIN_NAMESPACE
+namespace Ui { class CStructureDlg; }
+QT_END_NAMESPACE
+
+namespace velarix::ui {
+
+class CAtomListCtrl;
+
+inline constexpr NumberRange LATTICE_CONSTANT_RANGE{0.0002, 5000};      // Å
+inline constexpr NumberRange CELL_ANGLE_RANGE{0.0001, 179.9999};        // degrees
+inline constexpr NumberRange DEBYE_TEMPERATURE_RANGE{0, 999999};        // K
+inline constexpr NumberRange EXPANSION_COEFFICIENT_RANGE{-999999, 999999};  // 10^-6 / K
+
+class CStructureDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // The record's atoms fill the list; files are looked for first in moduleDirectory.
+    CStructureDlg(const StructureRecord& record, std::string moduleDirectory, QWidget* parent = nullptr);
+    ~CStructureDlg() override;
+
+    // After OK: the fields as entered and the atoms as the list shows them.
+    const StructureRecord& Record() const { return record_; }
+
+    // Set by every change of the atoms and by a changed field found at OK; cleared by a
+    // successful import or save.
+    bool IsModified() const { return modified_; }
+    CAtomListCtrl* AtomList() const;
+
+public slots:
+    void accept() override;
+
+private:
+    void Import();
+    void SaveCopy();
+
+    bool CheckName();
+    bool ReadFields();
+    bool CheckAtomCount();
+    void ShowFields();
+    void SetBaseline();
+    bool FieldsDifferFromBaseline() const;
+    QString DefaultDirectory() const;
+
+    std::unique_ptr<Ui::CStructureDlg> ui_;
+    std::string moduleDirectory_;
+    // The fields of the structure; Atoms holds atoms only while they are handed in or out.
+    StructureRecord record_;
+    // The fields at opening and after the last successful import or save (atoms unused).
+    StructureRecord baseline_;
+    bool modified_ = false;
+};
+
+}  // namespace velarix::ui
