@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "crystal_structure.h"
+#include "reporter.h"
 
 namespace velarix {
 
@@ -17,7 +18,8 @@ struct StructureReadResult {
 };
 
 StructureReadResult ReadStructureFile(const std::string& path);
-// The reader's grammar on text already in memory (LF or CR LF line ends).
+// The reader's grammar on text already in memory (LF or CR LF line ends); nothing when the
+// text cannot be read as a structure.
 std::optional<StructureRecord> ParseStructureText(std::string_view text);
 
 enum class StructureWriteFailure { None, NoMemory, CannotCreate, WriteError };
@@ -35,5 +37,9 @@ std::string StructureReadFailureMessage(const std::string& path);
 inline constexpr std::string_view STRUCTURE_NO_MEMORY_MESSAGE = "There is no enough memory!  ";
 std::string StructureCreateFailureMessage(const std::string& path);
 std::string StructureWriteFailureMessage(const std::string& path);
+
+// The message box a failure calls for, with its caption and icon; nothing for None.
+void ReportStructureReadFailure(StructureReadFailure failure, const std::string& path, Reporter& reporter);
+void ReportStructureWriteFailure(StructureWriteFailure failure, const std::string& path, Reporter& reporter);
 
 }  // namespace velarix

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -53,16 +54,32 @@ FileWriteResult ReplaceFileContents(const std::string& path, std::string_view by
     return FileWriteResult::Written;
 }
 
-bool ReadFileContents(const std::string& path, std::string& bytes) {
+bool PathExists(const std::string& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) return true;
+    return errno != ENOENT && errno != ENOTDIR;
+}
+
+FileReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    bytes.clear();
-    char buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-    const bool ok = std::ferror(file) == 0;
+    if (file == nullptr) return PathExists(path) ? FileReadResult::CannotOpen : FileReadResult::Missing;
+    bool ok = true;
+    try {
+        bytes.clear();
+        char buffer[65536];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+        ok = std::ferror(file) == 0;
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     std::fclose(file);
-    return ok;
+    if (!ok) bytes.clear();
+    return ok ? FileReadResult::Read : FileReadResult::ReadError;
+}
+
+bool ReadFileContents(const std::string& path, std::string& bytes) {
+    return ReadWholeFile(path, bytes) == FileReadResult::Read;
 }
 
 }  // namespace velarix

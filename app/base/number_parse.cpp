@@ -1,6 +1,7 @@
 #include "number_parse.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -71,6 +72,21 @@ double ParseNumber(const char* text) {
         value = (seenNonZero && leadingPosition + exponent > 0) ? HUGE_VAL : 0.0;
     }
     return negative ? -value : value;
+}
+
+int ParseLeadingInteger(const char* text) {
+    if (text == nullptr) return 0;
+    const char* p = text;
+    while (IsBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = (*p++ == '-');
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    while (IsDigit(*p)) {
+        value = value * 10 + (*p++ - '0');
+        if (value > limit) value = limit;
+    }
+    return static_cast<int>(negative ? -value : value);
 }
 
 }  // namespace velarix

@@ -6,4 +6,9 @@ namespace velarix {
 
 double ParseNumber(const char* text);
 
+// atoi's rules (leading white space, optional sign, digits; no digits gives 0), except that a
+// value beyond the range of int saturates instead of being undefined: counts in files go
+// through it, and a count is never trusted further than the items actually read.
+int ParseLeadingInteger(const char* text);
+
 }  // namespace velarix

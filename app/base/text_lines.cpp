@@ -41,4 +41,17 @@ void SplitFields(std::string& line, int count, std::string* fields) {
     fields[count - 1] = line;
 }
 
+std::string NextValueLine(std::string_view& text) {
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view raw = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        std::string line(raw);
+        NormalizeLine(line);
+        if (!line.empty()) return line;
+    }
+    return {};
+}
+
 }  // namespace velarix

@@ -1,0 +1,249 @@
+#include "structure_file.h"
+
+#include <algorithm>
+#include <new>
+
+#include "element_symbols.h"
+#include "element_tables.h"
+#include "file_replace.h"
+#include "number_format.h"
+#include "number_parse.h"
+#include "text_lines.h"
+
+namespace velarix {
+namespace {
+
+// What files may hold. Files take lattice constants down to the calculation's own limit,
+// below the editor's 0.0002.
+constexpr double MIN_FILE_LATTICE_CONSTANT = MIN_DEFINED_LATTICE_CONSTANT;  // Å
+constexpr double MAX_FILE_LATTICE_CONSTANT = 5000;    // Å
+constexpr double MIN_FILE_ANGLE = 0.0001;             // degrees
+constexpr double MAX_FILE_ANGLE = 179.9999;           // degrees
+constexpr double MIN_FILE_COORDINATE = -1;
+constexpr double MAX_FILE_COORDINATE = 2;
+constexpr double MIN_FILE_OCCUPANCY = 1e-30;
+constexpr double MAX_FILE_OCCUPANCY = 1;
+constexpr double MAX_FILE_DEBYE_TEMPERATURE = 999999;    // K
+constexpr double MAX_FILE_EXPANSION_COEFFICIENT = 999999;  // 10^-6 / K
+
+// The shortest atom line is one letter and a line end.
+constexpr std::size_t MIN_ATOM_LINE_BYTES = 2;
+
+bool InRange(double value, double low, double high) { return value >= low && value <= high; }
+
+double ParseField(const std::string& field) { return ParseNumber(field.c_str()); }
+
+// Three numbers of one line, each within [low, high].
+bool ReadTriple(std::string_view& text, double low, double high, double& first, double& second, double& third) {
+    std::string line = NextValueLine(text);
+    if (line.empty()) return false;
+    std::string fields[3];
+    SplitFields(line, 3, fields);
+    first = ParseField(fields[0]);
+    second = ParseField(fields[1]);
+    third = ParseField(fields[2]);
+    return InRange(first, low, high) && InRange(second, low, high) && InRange(third, low, high);
+}
+
+std::optional<StructureRecord> ParseRecord(std::string_view text) {
+    StructureRecord record;
+
+    record.CrystalName = NextValueLine(text);
+    if (record.CrystalName.empty()) return std::nullopt;
+    if (!ReadTriple(text, MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT, record.A, record.B, record.C))
+        return std::nullopt;
+    if (!ReadTriple(text, MIN_FILE_ANGLE, MAX_FILE_ANGLE, record.Alpha, record.Beta, record.Gamma))
+        return std::nullopt;
+
+    const std::string countLine = NextValueLine(text);
+    if (countLine.empty()) return std::nullopt;
+    const int count = ParseLeadingInteger(countLine.c_str());
+    if (count < 1) return std::nullopt;
+
+    // The count is a claim of the file; what the rest of the file can hold bounds the storage.
+    const auto atomCount = static_cast<std::size_t>(count);
+    record.Atoms.reserve(std::min(atomCount, text.size() / MIN_ATOM_LINE_BYTES + 1));
+    while (record.Atoms.size() < atomCount) {
+        std::string line = NextValueLine(text);
+        if (line.empty()) break;
+        std::string fields[5];
+        SplitFields(line, 5, fields);
+        AtomSite atom;
+        atom.AtomicNumber = LookupElementSymbol(fields[0]);
+        if (atom.AtomicNumber == 0) continue;
+        atom.X = ParseField(fields[1]);
+        atom.Y = ParseField(fields[2]);
+        atom.Z = ParseField(fields[3]);
+        if (!InRange(atom.X, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
+            !InRange(atom.Y, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
+            !InRange(atom.Z, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE))
+            return std::nullopt;
+        atom.Occupancy = ParseField(fields[4]);
+        if (!InRange(atom.Occupancy, MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY)) atom.Occupancy = 1;
+        record.Atoms.push_back(atom);
+    }
+    if (record.Atoms.empty()) return std::nullopt;
+
+    // Found by position only: whatever follows the last atom taken.
+    record.DebyeTemperature = ParseNumber(NextValueLine(text).c_str());
+    if (!InRange(record.DebyeTemperature, 0, MAX_FILE_DEBYE_TEMPERATURE)) record.DebyeTemperature = 0;
+    record.ExpansionCoefficient = ParseNumber(NextValueLine(text).c_str());
+    if (!InRange(record.ExpansionCoefficient, -MAX_FILE_EXPANSION_COEFFICIENT, MAX_FILE_EXPANSION_COEFFICIENT))
+        record.ExpansionCoefficient = 0;
+    return record;
+}
+
+std::string_view SymbolOf(int atomicNumber) {
+    if (atomicNumber < 1 || atomicNumber > MAX_ATOMIC_NUMBER) return ElementSymbols[0];
+    return ElementSymbols[static_cast<std::size_t>(atomicNumber)];
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto separator = path.rfind('/');
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+}  // namespace
+
+std::optional<StructureRecord> ParseStructureText(std::string_view text) {
+    try {
+        return ParseRecord(text);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+StructureReadResult ReadStructureFile(const std::string& path) {
+    std::string bytes;
+    switch (ReadWholeFile(path, bytes)) {
+    case FileReadResult::Read:
+        break;
+    case FileReadResult::Missing:
+    case FileReadResult::CannotOpen:
+        return {StructureReadFailure::CannotOpen, std::nullopt};
+    case FileReadResult::ReadError:
+        return {StructureReadFailure::CannotRead, std::nullopt};
+    }
+    std::optional<StructureRecord> record = ParseStructureText(bytes);
+    if (!record) return {StructureReadFailure::CannotRead, std::nullopt};
+    return {StructureReadFailure::None, std::move(record)};
+}
+
+std::string FormatStructureText(const StructureRecord& record) {
+    constexpr std::string_view END = "\r\n";
+    std::string text;
+    text += "! Text format structure file";
+    text += END;
+    text += END;
+    text += record.CrystalName;
+    text += "\t\t\t! Crystal Name";
+    text += END;
+
+    const auto appendTriple = [&text](double first, double second, double third) {
+        AppendFormattedNumber(text, first);
+        text += '\t';
+        AppendFormattedNumber(text, second);
+        text += '\t';
+        AppendFormattedNumber(text, third);
+    };
+    appendTriple(record.A, record.B, record.C);
+    text += "\t! Lattice constants a, b, c (\xC5)";
+    text += END;
+    appendTriple(record.Alpha, record.Beta, record.Gamma);
+    text += "\t! alpha, beta, gamma (degree)";
+    text += END;
+    text += END;
+
+    text += std::to_string(record.Atoms.size());
+    text += "\t! Total number of atoms in the unit cell";
+    text += END;
+    text += END;
+    text += "! Atom\tX\tY\tZ\tOccupancy";
+    text += END;
+    for (const AtomSite& atom : record.Atoms) {
+        text += SymbolOf(atom.AtomicNumber);
+        text += '\t';
+        appendTriple(atom.X, atom.Y, atom.Z);
+        text += '\t';
+        AppendFormattedNumber(text, atom.Occupancy);
+        text += END;
+    }
+    text += END;
+
+    AppendFormattedNumber(text, record.DebyeTemperature);
+    text += "\t! Debye characteristic temperature (K)";
+    text += END;
+    AppendFormattedNumber(text, record.ExpansionCoefficient);
+    text += "\t! Thermal expansion coefficient (10^-6/K)";
+    text += END;
+    text += END;
+    return text;
+}
+
+StructureWriteFailure WriteStructureFile(const std::string& path, const StructureRecord& record) {
+    std::string text;
+    try {
+        text = FormatStructureText(record);
+    } catch (const std::bad_alloc&) {
+        return StructureWriteFailure::NoMemory;
+    }
+    switch (ReplaceFileContents(path, text)) {
+    case FileWriteResult::Written:
+        return StructureWriteFailure::None;
+    case FileWriteResult::CannotCreate:
+        return StructureWriteFailure::CannotCreate;
+    case FileWriteResult::WriteError:
+        break;
+    }
+    return StructureWriteFailure::WriteError;
+}
+
+std::string StructureOpenFailureMessage(const std::string& path) {
+    return "Velarix cannot open the file \"" + FileNameOf(path) + "\" !  ";
+}
+
+std::string StructureReadFailureMessage(const std::string& path) {
+    return path +
+           "\nVelarix cannot read this file.\n\nPlease use a text editor to correct possible wrong format in this "
+           "file.     \nYou can refer to file \"Sample.struct\" for correct format.";
+}
+
+std::string StructureCreateFailureMessage(const std::string& path) {
+    return "Velarix cannot create the file \"" + path + "\" !";
+}
+
+std::string StructureWriteFailureMessage(const std::string& path) {
+    return "Error occurred in saving the structure into file\n\n " + path + " !   ";
+}
+
+void ReportStructureReadFailure(StructureReadFailure failure, const std::string& path, Reporter& reporter) {
+    switch (failure) {
+    case StructureReadFailure::None:
+        return;
+    case StructureReadFailure::CannotOpen:
+        reporter.Warn(StructureOpenFailureMessage(path));
+        return;
+    case StructureReadFailure::CannotRead:
+        reporter.Report({StructureReadFailureMessage(path), MessageIcon::Warning,
+                         std::string(STRUCTURE_READ_ERROR_CAPTION)});
+        return;
+    }
+}
+
+void ReportStructureWriteFailure(StructureWriteFailure failure, const std::string& path, Reporter& reporter) {
+    switch (failure) {
+    case StructureWriteFailure::None:
+        return;
+    case StructureWriteFailure::NoMemory:
+        reporter.Stop(std::string(STRUCTURE_NO_MEMORY_MESSAGE));
+        return;
+    case StructureWriteFailure::CannotCreate:
+        reporter.Warn(StructureCreateFailureMessage(path));
+        return;
+    case StructureWriteFailure::WriteError:
+        reporter.Warn(StructureWriteFailureMessage(path));
+        return;
+    }
+}
+
+}  // namespace velarix

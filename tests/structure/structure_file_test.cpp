@@ -1,0 +1,302 @@
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "file_replace.h"
+#include "file_size_limit.h"
+#include "number_format.h"
+#include "number_parse.h"
+#include "sample_structure.h"
+#include "structure_file.h"
+#include "test_paths.h"
+
+namespace velarix {
+namespace {
+
+constexpr int SILICON = 14;
+constexpr int OXYGEN = 8;
+
+std::string Fixture(const std::string& name) {
+    std::string bytes;
+    EXPECT_TRUE(ReadFileContents(test::FixturePath("structure/" + name), bytes)) << name;
+    return bytes;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void ExpectSilicon(const StructureRecord& record) {
+    EXPECT_EQ(record.CrystalName, "Silicon");
+    EXPECT_EQ(record.A, 5.4305);
+    EXPECT_EQ(record.B, 5.4305);
+    EXPECT_EQ(record.C, 5.4305);
+    EXPECT_EQ(record.Alpha, 90);
+    EXPECT_EQ(record.Beta, 90);
+    EXPECT_EQ(record.Gamma, 90);
+    EXPECT_EQ(record.DebyeTemperature, 532);
+    EXPECT_EQ(record.ExpansionCoefficient, 2.56);
+    const double expected[8][3] = {{0, 0, 0},         {0.5, 0.5, 0},       {0.5, 0, 0.5},       {0, 0.5, 0.5},
+                                   {0.25, 0.25, 0.25}, {0.75, 0.75, 0.25}, {0.75, 0.25, 0.75}, {0.25, 0.75, 0.75}};
+    ASSERT_EQ(record.Atoms.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(record.Atoms[i].AtomicNumber, SILICON);
+        EXPECT_EQ(record.Atoms[i].X, expected[i][0]);
+        EXPECT_EQ(record.Atoms[i].Y, expected[i][1]);
+        EXPECT_EQ(record.Atoms[i].Z, expected[i][2]);
+        EXPECT_EQ(record.Atoms[i].Occupancy, 1);
+    }
+}
+
+TEST(SampleStructure, IsTheTwentySevenLinesOfTheSiliconSample) {
+    const std::string text(SampleStructureText());
+    EXPECT_EQ(text, Fixture("Sample.struct"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 26);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_NE(text.find("a, b, c (\xC5)"), std::string::npos);
+}
+
+TEST(StructureRoundTrip, SampleReadsWritesAndReadsBackAsSilicon) {
+    const std::optional<StructureRecord> sample = ParseStructureText(SampleStructureText());
+    ASSERT_TRUE(sample);
+    ExpectSilicon(*sample);
+
+    const std::string written = FormatStructureText(*sample);
+    EXPECT_EQ(written, Fixture("silicon_written.struct"));
+
+    const std::optional<StructureRecord> again = ParseStructureText(written);
+    ASSERT_TRUE(again);
+    ExpectSilicon(*again);
+}
+
+TEST(StructureRoundTrip, ValuesComeBackAsTheWriterRoundedThem) {
+    StructureRecord record;
+    record.CrystalName = "Odd numbers";
+    record.A = 1.0 / 3;
+    record.B = 4999.999999999;
+    record.C = 0.00012345678;
+    record.Alpha = 89.123456789;
+    record.Beta = 179.9999;
+    record.Gamma = 0.0001;
+    record.DebyeTemperature = 999999;
+    record.ExpansionCoefficient = -0.000015;
+    record.Atoms = {{OXYGEN, -1, 2, 1.0 / 7, 1e-30}, {92, 0.000099, 1e-9, -0.5, 0.123456789}};
+
+    const std::optional<StructureRecord> back = ParseStructureText(FormatStructureText(record));
+    ASSERT_TRUE(back);
+    const auto rounded = [](double v) { return ParseNumber(FormatNumber(v).c_str()); };
+    EXPECT_EQ(back->CrystalName, record.CrystalName);
+    EXPECT_EQ(back->A, rounded(record.A));
+    EXPECT_EQ(back->B, 5000);
+    EXPECT_EQ(back->C, rounded(record.C));
+    EXPECT_EQ(back->Alpha, 89.12345679);
+    EXPECT_EQ(back->Beta, record.Beta);
+    EXPECT_EQ(back->Gamma, record.Gamma);
+    EXPECT_EQ(back->DebyeTemperature, record.DebyeTemperature);
+    EXPECT_EQ(back->ExpansionCoefficient, -1.5e-5);
+    ASSERT_EQ(back->Atoms.size(), 2u);
+    EXPECT_EQ(back->Atoms[0].AtomicNumber, OXYGEN);
+    EXPECT_EQ(back->Atoms[0].Z, rounded(1.0 / 7));
+    EXPECT_EQ(back->Atoms[0].Occupancy, 1e-30);
+    EXPECT_EQ(back->Atoms[1].AtomicNumber, 92);
+    EXPECT_EQ(back->Atoms[1].X, 9.9e-5);
+    EXPECT_EQ(back->Atoms[1].Y, 1e-9);
+    EXPECT_EQ(back->Atoms[1].Occupancy, 0.12345679);
+}
+
+// What a fixture reads to; failures carry no values.
+struct ReadCase {
+    const char* file;
+    bool readable;
+    std::size_t atoms = 0;
+    double debye = 0;
+    double expansion = 0;
+};
+
+class StructureReaderTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(StructureReaderTest, ReadsTheFixtureAlikeWithLfAndCrLf) {
+    const ReadCase& c = GetParam();
+    const std::string text = Fixture(c.file);
+    for (const std::string& variant : {text, WithCrLf(text)}) {
+        const std::optional<StructureRecord> record = ParseStructureText(variant);
+        ASSERT_EQ(record.has_value(), c.readable) << c.file;
+        if (!record) continue;
+        EXPECT_EQ(record->Atoms.size(), c.atoms) << c.file;
+        EXPECT_EQ(record->DebyeTemperature, c.debye) << c.file;
+        EXPECT_EQ(record->ExpansionCoefficient, c.expansion) << c.file;
+        EXPECT_EQ(record->CrystalName.find('\r'), std::string::npos) << c.file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, StructureReaderTest,
+    ::testing::Values(ReadCase{"Sample.struct", true, 8, 532, 2.56},
+                      ReadCase{"lattice_with_commas.struct", true, 1},
+                      ReadCase{"lattice_two_numbers.struct", false},
+                      ReadCase{"lattice_at_bounds.struct", true, 1},
+                      ReadCase{"lattice_too_small.struct", false},
+                      ReadCase{"lattice_too_large.struct", false},
+                      ReadCase{"angle_180.struct", false},
+                      ReadCase{"occupancy_replaced.struct", true, 4},
+                      ReadCase{"symbol_case.struct", true, 3, 100, 3},
+                      ReadCase{"coordinate_out_of_range.struct", false},
+                      ReadCase{"count_above_lines.struct", true, 8, 0, 0},
+                      ReadCase{"count_below_lines.struct", true, 7, 0, 532},
+                      ReadCase{"ends_after_atoms.struct", true, 1, 0, 0},
+                      ReadCase{"debye_negative.struct", true, 1, 0, 0},
+                      ReadCase{"debye_too_large.struct", true, 1, 0, -999999},
+                      ReadCase{"count_zero.struct", false},
+                      ReadCase{"count_without_digits.struct", false},
+                      ReadCase{"no_known_atom.struct", false},
+                      ReadCase{"empty.struct", false},
+                      ReadCase{"only_comments.struct", false},
+                      ReadCase{"ends_before_count.struct", false},
+                      ReadCase{"comments_everywhere.struct", true, 2, 300, -0.5},
+                      ReadCase{"huge_count.struct", true, 2},
+                      ReadCase{"count_beyond_int.struct", true, 1}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        for (char& ch : name)
+            if (ch == '-') ch = '_';
+        return name;
+    });
+
+TEST(StructureReader, FieldValuesFollowTheGrammar) {
+    const auto read = [](const char* file) {
+        std::optional<StructureRecord> record = ParseStructureText(Fixture(file));
+        EXPECT_TRUE(record) << file;
+        return record.value_or(StructureRecord{});
+    };
+
+    const StructureRecord commas = read("lattice_with_commas.struct");
+    EXPECT_EQ(commas.C, 5.43);
+
+    const StructureRecord bounds = read("lattice_at_bounds.struct");
+    EXPECT_EQ(bounds.A, 0.0001);
+    EXPECT_EQ(bounds.B, 5000);
+    EXPECT_EQ(bounds.Beta, 179.9999);
+    ASSERT_EQ(bounds.Atoms.size(), 1u);
+    EXPECT_EQ(bounds.Atoms[0].X, -1);
+    EXPECT_EQ(bounds.Atoms[0].Y, 2);
+
+    const StructureRecord occupancies = read("occupancy_replaced.struct");
+    ASSERT_EQ(occupancies.Atoms.size(), 4u);
+    EXPECT_EQ(occupancies.Atoms[0].Occupancy, 1);
+    EXPECT_EQ(occupancies.Atoms[1].Occupancy, 1);
+    EXPECT_EQ(occupancies.Atoms[2].Occupancy, 1);
+    EXPECT_EQ(occupancies.Atoms[3].Occupancy, 0.25);
+
+    const StructureRecord symbols = read("symbol_case.struct");
+    ASSERT_EQ(symbols.Atoms.size(), 3u);
+    for (const AtomSite& atom : symbols.Atoms) EXPECT_EQ(atom.AtomicNumber, SILICON);
+    EXPECT_EQ(symbols.Atoms[1].X, 0.5);
+    EXPECT_EQ(symbols.Atoms[2].Z, 0.5);
+
+    const StructureRecord commented = read("comments_everywhere.struct");
+    EXPECT_EQ(commented.CrystalName, "Quartz-like name with words");
+    EXPECT_EQ(commented.C, 5.4052);
+    EXPECT_EQ(commented.Gamma, 120);
+    ASSERT_EQ(commented.Atoms.size(), 2u);
+    EXPECT_EQ(commented.Atoms[0].AtomicNumber, OXYGEN);
+    EXPECT_EQ(commented.Atoms[0].Occupancy, 0.5);
+    EXPECT_EQ(commented.Atoms[1].X, 0.4697);
+}
+
+TEST(StructureReader, AClaimedCountReservesNoMoreThanTheFileCanHold) {
+    const std::optional<StructureRecord> record = ParseStructureText(Fixture("huge_count.struct"));
+    ASSERT_TRUE(record);
+    EXPECT_LT(record->Atoms.capacity(), 1000u);
+}
+
+TEST(StructureFile, ReadFailuresTellOpeningFromReading) {
+    test::TemporaryFolder folder;
+    EXPECT_EQ(ReadStructureFile(folder.File("none.struct")).Failure, StructureReadFailure::CannotOpen);
+    std::filesystem::create_symlink(folder.File("gone"), folder.File("dangling.struct"));
+    EXPECT_EQ(ReadStructureFile(folder.File("dangling.struct")).Failure, StructureReadFailure::CannotOpen);
+    std::filesystem::create_directory(folder.File("folder.struct"));
+    EXPECT_EQ(ReadStructureFile(folder.File("folder.struct")).Failure, StructureReadFailure::CannotRead);
+
+    const StructureReadResult bad = ReadStructureFile(test::FixturePath("structure/count_zero.struct"));
+    EXPECT_EQ(bad.Failure, StructureReadFailure::CannotRead);
+    EXPECT_FALSE(bad.Record);
+
+    const StructureReadResult good = ReadStructureFile(test::FixturePath("structure/Sample.struct"));
+    ASSERT_EQ(good.Failure, StructureReadFailure::None);
+    ASSERT_TRUE(good.Record);
+    ExpectSilicon(*good.Record);
+}
+
+TEST(StructureFile, WritesTheWritersBytesAndReplacesAnExistingFile) {
+    test::TemporaryFolder folder;
+    const std::string path = folder.File("si.struct");
+    folder.Write("si.struct", "an older and much longer file that must be replaced as a whole\n");
+    const StructureRecord silicon = *ParseStructureText(SampleStructureText());
+    ASSERT_EQ(WriteStructureFile(path, silicon), StructureWriteFailure::None);
+    EXPECT_EQ(folder.Read("si.struct"), Fixture("silicon_written.struct"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(StructureFile, AFailedWriteLeavesTheOldFileAndGivesItsMessage) {
+    test::TemporaryFolder folder;
+    const StructureRecord silicon = *ParseStructureText(SampleStructureText());
+
+    const std::string missingFolder = folder.File("missing/si.struct");
+    EXPECT_EQ(WriteStructureFile(missingFolder, silicon), StructureWriteFailure::CannotCreate);
+
+    // A folder in the way: the new file cannot take its place, and the folder keeps its content.
+    std::filesystem::create_directory(folder.File("taken.struct"));
+    folder.Write("taken.struct/inside", "kept");
+    EXPECT_EQ(WriteStructureFile(folder.File("taken.struct"), silicon), StructureWriteFailure::WriteError);
+    EXPECT_EQ(folder.Read("taken.struct/inside"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+
+    // Creating works, writing does not: the old file must survive whole.
+    folder.Write("si.struct", "old content");
+    {
+        test::FileSizeLimit limit(64);
+        EXPECT_EQ(WriteStructureFile(folder.File("si.struct"), silicon), StructureWriteFailure::WriteError);
+    }
+    EXPECT_EQ(folder.Read("si.struct"), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+
+    RecordingReporter reporter;
+    ReportStructureWriteFailure(StructureWriteFailure::CannotCreate, missingFolder, reporter);
+    ReportStructureWriteFailure(StructureWriteFailure::WriteError, "/data/si.struct", reporter);
+    ReportStructureWriteFailure(StructureWriteFailure::NoMemory, "/data/si.struct", reporter);
+    ReportStructureWriteFailure(StructureWriteFailure::None, "/data/si.struct", reporter);
+    ASSERT_EQ(reporter.Messages.size(), 3u);
+    EXPECT_EQ(reporter.Messages[0].Text, "Velarix cannot create the file \"" + missingFolder + "\" !");
+    EXPECT_EQ(reporter.Messages[0].Icon, MessageIcon::Warning);
+    EXPECT_EQ(reporter.Messages[1].Text, "Error occurred in saving the structure into file\n\n /data/si.struct !   ");
+    EXPECT_EQ(reporter.Messages[1].Caption, "Velarix");
+    EXPECT_EQ(reporter.Messages[2].Text, "There is no enough memory!  ");
+    EXPECT_EQ(reporter.Messages[2].Icon, MessageIcon::Stop);
+}
+
+TEST(StructureFile, ReadFailureMessagesNameTheFile) {
+    RecordingReporter reporter;
+    ReportStructureReadFailure(StructureReadFailure::CannotOpen, "/home/u/my si.struct", reporter);
+    ReportStructureReadFailure(StructureReadFailure::CannotRead, "/home/u/my si.struct", reporter);
+    ReportStructureReadFailure(StructureReadFailure::None, "/home/u/my si.struct", reporter);
+    ASSERT_EQ(reporter.Messages.size(), 2u);
+    EXPECT_EQ(reporter.Messages[0].Text, "Velarix cannot open the file \"my si.struct\" !  ");
+    EXPECT_EQ(reporter.Messages[0].Caption, "Velarix");
+    EXPECT_EQ(reporter.Messages[1].Text,
+              "/home/u/my si.struct\nVelarix cannot read this file.\n\nPlease use a text editor to correct possible "
+              "wrong format in this file.     \nYou can refer to file \"Sample.struct\" for correct format.");
+    EXPECT_EQ(reporter.Messages[1].Caption, "Error in Reading Structure File");
+    EXPECT_EQ(reporter.Messages[1].Icon, MessageIcon::Warning);
+}
+
+}  // namespace
+}  // namespace velarix
