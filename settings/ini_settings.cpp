@@ -1,20 +1,138 @@
-// Placeholder until the settings file reader lands: built-in values only.
 #include "ini_settings.h"
 
-namespace velarix {
+#include <new>
 
-bool LoadSettings(const std::string&, IniSettings& settings, Reporter& reporter) {
-    return BuildDefaultSettings(settings, reporter);
+#include "file_replace.h"
+#include "module_directory.h"
+#include "number_format.h"
+#include "number_parse.h"
+#include "source_lists.h"
+#include "text_lines.h"
+
+namespace velarix {
+namespace {
+
+// One section of the file: its initial value, its item count, its items.
+bool ReadSection(std::string_view& text, double& initialValue, std::vector<std::string>& items) {
+    const std::string valueLine = NextValueLine(text);
+    if (valueLine.empty()) return false;
+    initialValue = ParseNumber(valueLine.c_str());
+
+    const std::string countLine = NextValueLine(text);
+    if (countLine.empty()) return false;
+    const int count = ParseLeadingInteger(countLine.c_str());
+    if (count < 0) return false;
+
+    // The count is trusted only as far as lines turn up: storage grows with the items read.
+    items.clear();
+    for (int i = 0; i < count; ++i) {
+        std::string item = NextValueLine(text);
+        if (item.empty()) return false;
+        items.push_back(std::move(item));
+    }
+    return true;
 }
 
-bool BuildDefaultSettings(IniSettings& settings, Reporter&) {
-    settings.InitialWavelength = 1.540562;
-    settings.InitialEnergy = 8.0479879;
-    settings.InitialTemperature = 293.15;
-    settings.WavelengthList = {"1.540562 (Cu-Ka1)"};
-    settings.EnergyList = {"8.0479879 (Cu-Ka1)"};
-    settings.TemperatureList = {"293.15 (20\xB0" "C)"};
+std::optional<IniSettings> ParseSettings(std::string_view text) {
+    IniSettings settings;
+    if (!ReadSection(text, settings.InitialWavelength, settings.WavelengthList)) return std::nullopt;
+    if (settings.InitialWavelength < 0) settings.InitialWavelength = 0;
+    if (!ReadSection(text, settings.InitialEnergy, settings.EnergyList)) return std::nullopt;
+    if (settings.InitialEnergy < 0) settings.InitialEnergy = 0;
+    if (!ReadSection(text, settings.InitialTemperature, settings.TemperatureList)) return std::nullopt;
+    if (settings.InitialTemperature < 0) settings.InitialTemperature = DEFAULT_INITIAL_TEMPERATURE;
+    // Optional: a file that ends here means wavelength input.
+    settings.InputMode = ParseLeadingInteger(NextValueLine(text).c_str()) != 0 ? 1 : 0;
+    return settings;
+}
+
+template <std::size_t N>
+std::vector<std::string> ToList(const std::array<std::string_view, N>& items) {
+    return {items.begin(), items.end()};
+}
+
+template <std::size_t N>
+void AppendSection(std::string& text, std::string_view header, std::string_view countComment,
+                   const std::array<std::string_view, N>& items) {
+    text += header;
+    text += std::to_string(items.size());
+    text += countComment;
+    int number = 0;
+    for (const std::string_view item : items) {
+        text += item;
+        text += "  ! ";
+        text += std::to_string(++number);
+        text += '\n';
+    }
+}
+
+}  // namespace
+
+std::optional<IniSettings> ParseSettingsText(std::string_view text) {
+    try {
+        return ParseSettings(text);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool BuildDefaultSettings(IniSettings& settings, Reporter& reporter) {
+    try {
+        settings.InitialWavelength = DEFAULT_INITIAL_WAVELENGTH;
+        settings.WavelengthList = ToList(WAVELENGTH_ITEMS);
+        settings.InitialEnergy = DEFAULT_INITIAL_ENERGY;
+        settings.EnergyList = ToList(ENERGY_ITEMS);
+        settings.InitialTemperature = DEFAULT_INITIAL_TEMPERATURE;
+        settings.TemperatureList = ToList(TEMPERATURE_ITEMS);
+    } catch (const std::bad_alloc&) {
+        reporter.Stop(std::string(SETTINGS_NO_MEMORY_MESSAGE));
+        return false;
+    }
     return true;
+}
+
+std::string DefaultSettingsText() {
+    std::string text =
+        "! INI file of Velarix\n"
+        "! Text starting from ! to end of line is comment\n";
+    AppendSection(text, "\n" + FormatNumber(DEFAULT_INITIAL_WAVELENGTH) + "  ! Initial Wavelength\n",
+                  "  ! Number of items in Wavelength list\n", WAVELENGTH_ITEMS);
+    AppendSection(text, "\n" + FormatNumber(DEFAULT_INITIAL_ENERGY) + "  ! Initial Energy\n",
+                  "  ! Number of items in Energy list\n", ENERGY_ITEMS);
+    AppendSection(text, "\n" + FormatNumber(DEFAULT_INITIAL_TEMPERATURE) + "  ! Initial Temperature\n",
+                  "  ! Number of items in Temperature list\n", TEMPERATURE_ITEMS);
+    text += "\n0  ! 0 = Input Wavelength, 1 = Energy\n";
+    return text;
+}
+
+void WriteDefaultSettingsFile(const std::string& moduleDirectory, Reporter& reporter) {
+    bool written = false;
+    try {
+        const std::string path = PathBesideExecutable(moduleDirectory, SETTINGS_FILE_NAME);
+        written = ReplaceFileContents(path, DefaultSettingsText()) == FileWriteResult::Written;
+    } catch (const std::bad_alloc&) {
+    }
+    if (!written) reporter.Warn(std::string(SETTINGS_CREATE_FAILURE_MESSAGE));
+}
+
+bool LoadSettings(const std::string& moduleDirectory, IniSettings& settings, Reporter& reporter) {
+    std::string bytes;
+    const FileReadResult read = ReadWholeFile(PathBesideExecutable(moduleDirectory, SETTINGS_FILE_NAME), bytes);
+    if (read == FileReadResult::Read) {
+        if (std::optional<IniSettings> parsed = ParseSettingsText(bytes)) {
+            settings = std::move(*parsed);
+            return true;
+        }
+    }
+    settings.InputMode = 0;
+    if (read == FileReadResult::Missing) {
+        if (!BuildDefaultSettings(settings, reporter)) return false;
+        WriteDefaultSettingsFile(moduleDirectory, reporter);
+        return true;
+    }
+    // Reported and left alone: the user may want to mend it, and the next start says so again.
+    reporter.Warn(std::string(SETTINGS_READ_ERROR_MESSAGE));
+    return BuildDefaultSettings(settings, reporter);
 }
 
 }  // namespace velarix

@@ -2,6 +2,7 @@
 // Velarix.INI: the starting wavelength, energy and temperature, the three drop-down lists
 // and the input mode. List items are Windows-1252 display texts ("293.15 (20°C)", ° = 0xB0).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,12 @@
 namespace velarix {
 
 inline constexpr std::string_view SETTINGS_FILE_NAME = "Velarix.INI";
+
+inline constexpr std::string_view SETTINGS_READ_ERROR_MESSAGE =
+    "Velarix cannot read file VELARIX.INI. Default data used.  \n\nYou can either correct the file format using a "
+    "text editor, or just delete it\nso that Velarix can generate a new default .INI file for you.";
+inline constexpr std::string_view SETTINGS_CREATE_FAILURE_MESSAGE = "Failed to create file \"Velarix.INI\" !";
+inline constexpr std::string_view SETTINGS_NO_MEMORY_MESSAGE = "There is no enough memory!   ";
 
 struct IniSettings {
     double InitialWavelength = 0;  // Å
@@ -22,10 +29,15 @@ struct IniSettings {
     int InputMode = 0;  // 0 = wavelength is the input, 1 = energy
 };
 
-// Reads moduleDirectory + "/Velarix.INI"; a missing file is written with the defaults, an
-// unreadable one is reported and the defaults are used. False only when even the defaults
+// Reads moduleDirectory + "/Velarix.INI". Only when nothing is there are the defaults written
+// as a new file; a file that cannot be opened, read or understood is reported, left as it is,
+// and the defaults (input mode 0) are used for this run. False only when even the defaults
 // cannot be built (message reported).
 bool LoadSettings(const std::string& moduleDirectory, IniSettings& settings, Reporter& reporter);
+
+// The reading rules on text already in memory (LF or CR LF line ends); nothing when the
+// text is not a valid settings file.
+std::optional<IniSettings> ParseSettingsText(std::string_view text);
 
 // The built-in values; the input mode is not touched.
 bool BuildDefaultSettings(IniSettings& settings, Reporter& reporter);
