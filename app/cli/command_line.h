@@ -1,0 +1,67 @@
+#pragma once
+// What velarix-calc was asked to do, read from its arguments. Reading never touches a file:
+// every problem found here is a usage error (exit status 2).
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velarix::cli {
+
+inline constexpr int MAX_MILLER_INDEX = 999;             // as the window's h, k, l boxes
+inline constexpr double MIN_TEMPERATURE = 1e-6;          // K, the smallest the window accepts
+inline constexpr double DEFAULT_WAVELENGTH = 1.540562;   // Å, Cu K-alpha1
+inline constexpr double DEFAULT_TEMPERATURE = 293.15;    // K
+inline constexpr long long MAX_ENERGY_COUNT = 10'000'000;  // rows of one atom table
+
+using Reflection = std::array<int, 3>;
+
+struct ReflectionsRequest {
+    std::string StructurePath;
+    std::vector<Reflection> Listed;  // --hkl, in the order given; the grid follows them
+    int MaxIndex = -1;               // --max-index N: every h, k, l from -N to N; -1 for none
+    // The energy box's text: the given energy, or the energy of the wavelength, as the
+    // window's boxes would show it after tidying.
+    std::string EnergyText;
+    std::string TemperatureText;
+    int Polarization = 0;  // 0 sigma, 1 pi
+};
+
+struct AtomRequest {
+    int AtomicNumber = 0;
+    std::vector<double> EnergiesKev;
+    double ScatteringVector = 0;  // q in 1/Å
+};
+
+struct CommandLine {
+    enum class Kind { Help, Reflections, Atom, UsageError };
+    Kind What = Kind::UsageError;
+    std::string Problem;  // for UsageError: what was wrong, one line
+    ReflectionsRequest Reflections;
+    AtomRequest Atom;
+};
+
+// args excludes the program name.
+CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// Every reflection asked for: the listed ones, then the grid with h slowest and l fastest.
+template <class Visit>
+void ForEachReflection(const ReflectionsRequest& request, Visit&& visit) {
+    for (const Reflection& hkl : request.Listed) visit(hkl[0], hkl[1], hkl[2]);
+    const int n = request.MaxIndex;
+    for (int h = -n; h <= n; ++h)
+        for (int k = -n; k <= n; ++k)
+            for (int l = -n; l <= n; ++l) visit(h, k, l);
+}
+
+// The short usage lines printed after a usage error, and the full --help text.
+std::string_view UsageText();
+std::string_view HelpText();
+
+// The energies START, START + STEP, ... up to STOP inclusive (a rounding slack of a millionth
+// of a step lets STOP itself in); empty when the range is not usable.
+std::vector<double> EnergyRange(double start, double stop, double step);
+
+}  // namespace velarix::cli
