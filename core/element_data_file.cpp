@@ -1,11 +1,12 @@
 #include "element_data_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
-#include <vector>
 
 #include "module_directory.h"
 
@@ -43,29 +44,73 @@ std::string CannotReadMessage(const std::string& moduleDirectory) {
     return text;
 }
 
+// Reads from bytes in memory or, buffered, from a file. A buffer rather than the whole file:
+// the tables already fill half a megabyte, and fresh pages are the costly part of a load;
+// a few large reads rather than many small ones, since each read is a system call.
 class RecordReader {
 public:
-    explicit RecordReader(std::span<const unsigned char> bytes) : bytes_(bytes) {}
+    static constexpr std::size_t FILE_BUFFER_SIZE = 65536;
+    using FileBuffer = std::array<unsigned char, FILE_BUFFER_SIZE>;
+
+    explicit RecordReader(std::span<const unsigned char> bytes) : chunk_(bytes) {}
+    RecordReader(std::FILE* file, FileBuffer& buffer) : file_(file), buffer_(&buffer) {}
 
     bool Double(double& value) {
-        if (bytes_.size() - position_ < sizeof(double)) return false;
+        unsigned char bytes[sizeof(double)];
+        if (!Take(bytes, sizeof bytes)) return false;
         std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < sizeof(double); ++i)
-            bits |= std::uint64_t{bytes_[position_ + i]} << (8 * i);
-        position_ += sizeof(double);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&bits, bytes, sizeof bits);
+        } else {
+            for (std::size_t i = 0; i < sizeof bytes; ++i) bits |= std::uint64_t{bytes[i]} << (8 * i);
+        }
         value = std::bit_cast<double>(bits);
         return true;
     }
 
     bool Byte(std::int8_t& value) {
-        if (position_ == bytes_.size()) return false;
-        value = static_cast<std::int8_t>(bytes_[position_++]);
+        unsigned char byte = 0;
+        if (!Take(&byte, 1)) return false;
+        value = static_cast<std::int8_t>(byte);
         return true;
     }
 
 private:
-    std::span<const unsigned char> bytes_;
+    bool Take(unsigned char* out, std::size_t count) {
+        if (chunk_.size() - position_ >= count) {
+            std::memcpy(out, chunk_.data() + position_, count);
+            position_ += count;
+            return true;
+        }
+        return TakeAcrossChunks(out, count);
+    }
+
+    bool TakeAcrossChunks(unsigned char* out, std::size_t count) {
+        while (count > 0) {
+            if (position_ == chunk_.size() && !Refill()) return false;
+            const std::size_t n = std::min(count, chunk_.size() - position_);
+            std::memcpy(out, chunk_.data() + position_, n);
+            position_ += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+    // False at the end of the data and on a read error alike: either way the file is short.
+    bool Refill() {
+        if (file_ == nullptr) return false;
+        const std::size_t n = std::fread(buffer_->data(), 1, buffer_->size(), file_);
+        if (n == 0) return false;
+        chunk_ = {buffer_->data(), n};
+        position_ = 0;
+        return true;
+    }
+
+    std::span<const unsigned char> chunk_;
     std::size_t position_ = 0;
+    std::FILE* file_ = nullptr;
+    FileBuffer* buffer_ = nullptr;
 };
 
 class RecordWriter {
@@ -144,8 +189,7 @@ void WriteRecord(RecordWriter& out, int z, const ElementTables& t) {
     }
 }
 
-bool ParseInto(std::span<const unsigned char> bytes, ElementTables& tables) {
-    RecordReader in(bytes);
+bool ReadRecords(RecordReader& in, ElementTables& tables) {
     for (int z = 1; z <= MAX_ATOMIC_NUMBER; ++z)
         if (!ReadRecord(in, z, tables)) return false;
     return true;
@@ -156,27 +200,12 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads at most MAX_ELEMENT_DATA_SIZE bytes: whatever follows can only be ignored.
-bool ReadLeadingBytes(std::FILE* file, std::vector<unsigned char>& bytes) {
-    bytes.resize(MAX_ELEMENT_DATA_SIZE);
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const std::size_t n = std::fread(bytes.data() + filled, 1, bytes.size() - filled, file);
-        if (n == 0) break;
-        filled += n;
-    }
-    bytes.resize(filled);
-    return std::ferror(file) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<ElementTables> LoadElementData(const std::string& moduleDirectory, Reporter& reporter) {
     std::unique_ptr<ElementTables> tables;
-    std::vector<unsigned char> bytes;
     try {
         tables = std::make_unique<ElementTables>();
-        bytes.reserve(MAX_ELEMENT_DATA_SIZE);
     } catch (const std::bad_alloc&) {
         reporter.Stop(std::string(OUT_OF_MEMORY_MESSAGE));
         return nullptr;
@@ -187,7 +216,11 @@ std::unique_ptr<ElementTables> LoadElementData(const std::string& moduleDirector
         reporter.Stop(CannotOpenMessage(moduleDirectory));
         return nullptr;
     }
-    if (!ReadLeadingBytes(file.get(), bytes) || !ParseInto(bytes, *tables)) {
+    // The stream has a buffer of our own; a second one inside stdio would only copy twice.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    RecordReader::FileBuffer buffer;
+    RecordReader in(file.get(), buffer);
+    if (!ReadRecords(in, *tables)) {
         reporter.Stop(CannotReadMessage(moduleDirectory));
         return nullptr;
     }
@@ -196,7 +229,8 @@ std::unique_ptr<ElementTables> LoadElementData(const std::string& moduleDirector
 
 std::unique_ptr<ElementTables> ParseElementData(std::span<const unsigned char> bytes) {
     auto tables = std::make_unique<ElementTables>();
-    if (!ParseInto(bytes, *tables)) return nullptr;
+    RecordReader in(bytes);
+    if (!ReadRecords(in, *tables)) return nullptr;
     return tables;
 }
 
