@@ -1,4 +1,5 @@
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ struct ReadCase {
     double debye = 0;
     double expansion = 0;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.file; }
 
 class StructureReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
