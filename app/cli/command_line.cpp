@@ -76,10 +76,6 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (IsHelp(arg)) {
-            command.What = CommandLine::Kind::Help;
-            return command;
-        }
         if (arg == "--hkl") {
             Reflection hkl{};
             for (int i = 0; i < 3; ++i) {
@@ -155,10 +151,6 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (IsHelp(arg)) {
-            command.What = CommandLine::Kind::Help;
-            return command;
-        }
         if (arg == "--energy") {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
@@ -223,12 +215,14 @@ std::vector<double> EnergyRange(double start, double stop, double step) {
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (args.empty()) return Refuse("say what to calculate: reflections or atom");
+    // Asking for help wins over any mistake made on the way to asking.
+    for (const std::string_view arg : args)
+        if (IsHelp(arg)) {
+            CommandLine command;
+            command.What = CommandLine::Kind::Help;
+            return command;
+        }
     const std::string_view what = args.front();
-    if (IsHelp(what)) {
-        CommandLine command;
-        command.What = CommandLine::Kind::Help;
-        return command;
-    }
     if (what == "reflections") return ParseReflections(args.subspan(1));
     if (what == "atom") return ParseAtom(args.subspan(1));
     return Refuse("unknown command \"" + std::string(what) + "\"");
