@@ -15,7 +15,6 @@ namespace velarix {
 inline constexpr std::string_view ELEMENT_DATA_FILE_NAME = "Velarix.Data";
 
 // The longest the 92 records can be: every element with the full 24 orbitals of 11 points.
-// Anything beyond it is never part of the data, so readers need look no further.
 inline constexpr std::size_t MAX_ELEMENT_DATA_SIZE =
     MAX_ATOMIC_NUMBER * (8 * (29 + MAX_ORBITALS) + 1 + 16 + MAX_ORBITALS * (2 + 16 * MAX_POINTS));
 
