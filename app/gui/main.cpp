@@ -1,6 +1,11 @@
 #include <QApplication>
 
+#include "calc_app.h"
+#include "module_directory.h"
+
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velarix"));
+    velarix::ui::CCalcApp calcApp(velarix::ModuleDirectory());
+    return calcApp.Run();
 }

@@ -1,0 +1,79 @@
+#include "source_combos.h"
+
+#include <QAbstractItemView>
+#include <QFocusEvent>
+#include <QLineEdit>
+
+#include "commands.h"
+#include "message_box.h"
+#include "number_format.h"
+#include "number_parse.h"
+#include "physical_constants.h"
+
+namespace velarix::ui {
+namespace {
+
+// The lowest crystal temperature the program takes, K; also the first built-in list item.
+constexpr double MIN_TEMPERATURE = 1e-6;
+
+}  // namespace
+
+double ParseBoxText(const QString& text) { return ParseNumber(ToFileText(text).c_str()); }
+
+QString ConvertedText(double value) {
+    return value > 0 ? QString::fromStdString(FormatNumber(HC_KEV_ANGSTROM / value)) : QString();
+}
+
+CSourceCombo::CSourceCombo(QWidget* parent) : QComboBox(parent) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(10);
+    setMaxVisibleItems(12);
+    // The list shows whole item texts even when the box is narrower.
+    view()->setTextElideMode(Qt::ElideNone);
+}
+
+void CSourceCombo::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    // Opening the drop-down list does not leave the box.
+    if (event->reason() != Qt::PopupFocusReason) Tidy();
+}
+
+CWaveEnergyCombo::CWaveEnergyCombo(QWidget* parent) : CSourceCombo(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, &CWaveEnergyCombo::OnEditChange);
+    connect(this, &QComboBox::activated, this, &CWaveEnergyCombo::OnSelectionChange);
+}
+
+void CWaveEnergyCombo::OnEditChange(const QString& text) {
+    if (!isEnabled()) return;
+    ConvertIntoPartner(text);
+    emit command(ID_CLEAR_RESULTS);
+}
+
+void CWaveEnergyCombo::OnSelectionChange(int index) {
+    if (index < 0) return;
+    ConvertIntoPartner(itemText(index));
+    emit command(ID_CLEAR_RESULTS);
+}
+
+void CWaveEnergyCombo::ConvertIntoPartner(const QString& text) {
+    if (partner_) partner_->setEditText(ConvertedText(ParseBoxText(text)));
+}
+
+void CWaveEnergyCombo::Tidy() {
+    const double x = ParseBoxText(currentText());
+    setEditText(x > 0 ? QString::fromStdString(FormatNumber(x)) : QString());
+}
+
+CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { emit command(ID_CLEAR_RESULTS); });
+    connect(this, &QComboBox::activated, this, [this] { emit command(ID_CLEAR_RESULTS); });
+}
+
+void CTemperatureCombo::Tidy() {
+    const double x = ParseBoxText(currentText());
+    setEditText(QString::fromStdString(FormatNumber(x >= MIN_TEMPERATURE ? x : MIN_TEMPERATURE)));
+}
+
+}  // namespace velarix::ui

@@ -1,0 +1,67 @@
+#pragma once
+// The wavelength, energy and temperature boxes: editable drop-down lists whose value is
+// always their text, read with ParseNumber when needed.
+//
+// They react only to what the user does (typing, choosing an item), never to text the
+// program sets, so the wavelength and energy boxes cannot convert into each other forever.
+
+#include <QComboBox>
+
+namespace velarix::ui {
+
+// Reads the leading number of a box text ("1.540562 (Cu-Ka1)" gives 1.540562).
+double ParseBoxText(const QString& text);
+
+// The shared behaviour of the three boxes: no item is ever added by typing, and the text
+// is tidied when the keyboard focus leaves the box.
+class CSourceCombo : public QComboBox {
+    Q_OBJECT
+public:
+    explicit CSourceCombo(QWidget* parent = nullptr);
+
+    // What losing the focus does to the text; sends nothing.
+    virtual void Tidy() = 0;
+
+signals:
+    void command(int id);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The wavelength box and the energy box. Editing the one that is enabled writes the
+// converted value (12.3984244 keV*Å) into its partner, so the energy box always holds the
+// photon energy the calculation uses.
+class CWaveEnergyCombo : public CSourceCombo {
+    Q_OBJECT
+public:
+    explicit CWaveEnergyCombo(QWidget* parent = nullptr);
+
+    void SetPartner(CWaveEnergyCombo* partner) { partner_ = partner; }
+    CWaveEnergyCombo* Partner() const { return partner_; }
+
+    // Not a positive number: empty.
+    void Tidy() override;
+
+private:
+    void OnEditChange(const QString& text);
+    void OnSelectionChange(int index);
+    void ConvertIntoPartner(const QString& text);
+
+    CWaveEnergyCombo* partner_ = nullptr;
+};
+
+// The crystal temperature box.
+class CTemperatureCombo : public CSourceCombo {
+    Q_OBJECT
+public:
+    explicit CTemperatureCombo(QWidget* parent = nullptr);
+
+    // Below the smallest temperature, or not a number: "1e-006".
+    void Tidy() override;
+};
+
+// "x" of the partner box for "x" of this one: keV from Å or Å from keV.
+QString ConvertedText(double value);
+
+}  // namespace velarix::ui
