@@ -15,7 +15,7 @@
 namespace velarix::cli {
 namespace {
 
-constexpr std::size_t FLUSH_THRESHOLD = 64u << 20;  // bytes
+constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
 
 constexpr std::string_view REFLECTIONS_HEADER =
     "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity\n";
@@ -51,9 +51,9 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
                                  request.Polarization, messages);
     if (prepared.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;
 
-    // Most rows of a grid lie beyond the Bragg limit and are short; the rest about 180 bytes.
+    // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
     const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
-    out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 40));
+    out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 56));
     std::string& text = out.Text();
     text += REFLECTIONS_HEADER;
     bool anyFailed = false;
@@ -105,7 +105,8 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
 }  // namespace
 
 void Output::Expect(std::size_t bytes) {
-    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + (1u << 20) : bytes;
+    // With a stream the text never grows much past the threshold: by one row at most.
+    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 4096 : bytes;
     text_.reserve(text_.size() + std::min(bytes, limit));
 }
 

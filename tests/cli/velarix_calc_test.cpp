@@ -260,6 +260,18 @@ TEST_F(VelarixCalcTest, TheProgramWritesTheTableToStandardOutput) {
     EXPECT_NEAR(ParseNumber(Split(lines[1], '\t')[7].c_str()), 60.35, 0.01);
 }
 
+// A table of several mebibytes leaves the program in several writes; none may be lost or
+// repeated.
+TEST_F(VelarixCalcTest, ALargeTableReachesStandardOutputWhole) {
+    const std::vector<std::string> args{"reflections", Sample(), "--max-index", "20"};
+    const Process p = RunProgram(args, folder);
+    EXPECT_EQ(p.status, 0);
+    const CalcRun inProcess = Calc(args);
+    ASSERT_GT(inProcess.out.size(), 3u << 20);
+    EXPECT_EQ(Lines(inProcess.out).size(), 1u + 41 * 41 * 41);
+    EXPECT_TRUE(p.out == inProcess.out);
+}
+
 TEST_F(VelarixCalcTest, TheProgramsStatusesAndStandardError) {
     const Process usage = RunProgram({"reflections", Sample(), "--polarization", "circular", "--hkl", "1", "1", "1"},
                                      folder);

@@ -1,0 +1,226 @@
+// The reflection table of the sample silicon for h, k, l from -20 to 20 (68,921 rows) at
+// Cu K-alpha1: velarix-calc end to end (target below 60 ms), the same table made in this
+// process, and the same table's structure factors computed and printed with xraylib. The
+// ratios are printed after the runs.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "element_data_file.h"
+#include "physical_constants.h"
+#include "sample_structure.h"
+#include "structure_file.h"
+#include "structure_factor.h"
+#include "velarix_calc.h"
+
+// Last, and its PI and TWOPI macros dropped: they would clash with the program's constants.
+#include <xraylib/xraylib.h>
+#undef PI
+#undef TWOPI
+
+extern char** environ;
+
+namespace velarix {
+namespace {
+
+constexpr int MAX_INDEX = 20;
+const std::string SAMPLE_FILE = std::string(VELARIX_SOURCE_DIR) + "/examples/silicon.struct";
+
+std::vector<std::string> TableArguments() {
+    return {"reflections", SAMPLE_FILE, "--max-index", std::to_string(MAX_INDEX)};
+}
+
+// The program as a script would run it, its output read through a pipe to the end.
+std::size_t RunVelarixCalc() {
+    const std::string program = std::string(VELARIX_BIN_DIR) + "/velarix-calc";
+    std::vector<std::string> args = TableArguments();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+
+    static std::vector<char> buffer(1 << 20);
+    std::size_t total = 0;
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    return total;
+}
+
+double ChildCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The child's processor time is not in the benchmark's CPU column; it is kept as a counter,
+// which on a busy machine says more than the wall clock.
+void BM_VelarixCalcEndToEnd(benchmark::State& state) {
+    std::size_t bytes = 0;
+    const double cpuBefore = ChildCpuSeconds();
+    for (auto _ : state) bytes = RunVelarixCalc();
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["child_cpu_ms"] =
+        (ChildCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_VelarixCalcEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same table without the process: reading the files, the calculation and the texts.
+void BM_VelarixTableInProcess(benchmark::State& state) {
+    const std::vector<std::string> args = TableArguments();
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        cli::Output out;
+        SilentReporter silent;
+        if (cli::RunVelarixCalc(views, VELARIX_BIN_DIR, out, silent) != 0) std::abort();
+        bytes = out.Text().size();
+        benchmark::DoNotOptimize(out.Text().data());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_VelarixTableInProcess)->Unit(benchmark::kMillisecond);
+
+// xraylib with the same cell, atoms, energy and Debye-Waller exponent: for each row the
+// spacing, and for the rows that diffract the Bragg angle and F with its modulus and phase,
+// printed as text. Its element data are loaded when the library is, before any run.
+class XraylibSilicon {
+public:
+    XraylibSilicon() {
+        const auto record = ParseStructureText(SampleStructureText());
+        if (!record) std::abort();
+        for (const AtomSite& site : record->Atoms) atoms_.push_back({site.AtomicNumber, site.Occupancy, site.X, site.Y, site.Z});
+        crystal_.name = name_;
+        crystal_.a = record->A, crystal_.b = record->B, crystal_.c = record->C;
+        crystal_.alpha = record->Alpha, crystal_.beta = record->Beta, crystal_.gamma = record->Gamma;
+        crystal_.n_atom = static_cast<int>(atoms_.size());
+        crystal_.atom = atoms_.data();
+        crystal_.volume = Crystal_UnitCellVolume(&crystal_, nullptr);
+        // B of the sample at 293.15 K from its Debye temperature, as velarix uses it.
+        const double x = 532 / 293.15;
+        bFactor_ = DEBYE_WALLER_CONSTANT * 293.15 * (DebyeFunction(x) + x / 4) / (28.0855 * 532.0 * 532.0);
+    }
+
+    std::size_t Table(std::string& out) {
+        out.clear();
+        out += "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\n";
+        const double energyKev = HC_KEV_ANGSTROM / 1.540562;
+        const double wavelength = HC_KEV_ANGSTROM / energyKev;
+        char line[256];
+        for (int h = -MAX_INDEX; h <= MAX_INDEX; ++h)
+            for (int k = -MAX_INDEX; k <= MAX_INDEX; ++k)
+                for (int l = -MAX_INDEX; l <= MAX_INDEX; ++l) {
+                    const double d = (h | k | l) == 0 ? 0.0 : Crystal_dSpacing(&crystal_, h, k, l, nullptr);
+                    if (d > 0 && wavelength / (2 * d) > 1) {
+                        std::snprintf(line, sizeof line, "%d\t%d\t%d\t%.8f\tNo diffraction!\n", h, k, l, d);
+                    } else {
+                        const double theta = d > 0 ? Bragg_angle(&crystal_, energyKev, h, k, l, nullptr) : 0.0;
+                        const double s = d > 0 ? 0.5 / d : 0.0;
+                        const xrlComplex f = Crystal_F_H_StructureFactor(&crystal_, energyKev, h, k, l,
+                                                                         std::exp(-bFactor_ * s * s), 1.0, nullptr);
+                        std::snprintf(line, sizeof line, "%d\t%d\t%d\t%.8f\t%.8f\t%.8f\t%.8f\t%.8f\t%.8f\n", h, k, l,
+                                      d, theta / RADIANS_PER_DEGREE, f.re, f.im, std::hypot(f.re, f.im),
+                                      std::atan2(f.im, f.re) / RADIANS_PER_DEGREE);
+                    }
+                    out += line;
+                }
+        return out.size();
+    }
+
+    double AbsF111() {
+        const double energyKev = HC_KEV_ANGSTROM / 1.540562;
+        const double s = 0.5 / Crystal_dSpacing(&crystal_, 1, 1, 1, nullptr);
+        const xrlComplex f =
+            Crystal_F_H_StructureFactor(&crystal_, energyKev, 1, 1, 1, std::exp(-bFactor_ * s * s), 1.0, nullptr);
+        return std::hypot(f.re, f.im);
+    }
+
+private:
+    char name_[8] = "Si";
+    std::vector<Crystal_Atom> atoms_;
+    Crystal_Struct crystal_{};
+    double bFactor_ = 0;
+};
+
+void BM_XraylibTableInProcess(benchmark::State& state) {
+    XraylibSilicon silicon;
+    std::string table;
+    std::FILE* sink = std::fopen("/dev/null", "w");
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = silicon.Table(table);
+        std::fwrite(table.data(), 1, table.size(), sink);
+    }
+    std::fclose(sink);
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["absF111"] = silicon.AbsF111();
+}
+BENCHMARK(BM_XraylibTableInProcess)->Unit(benchmark::kMillisecond);
+
+// Console output as usual, and each benchmark's mean wall and processor time per iteration
+// kept for the ratios (for velarix-calc the processor time of the child process).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double Wall = 0, Cpu = 0;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            Times& t = times[run.run_name.function_name];
+            t.Wall = run.real_accumulated_time / static_cast<double>(run.iterations);
+            t.Cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            const auto child = run.counters.find("child_cpu_ms");
+            if (child != run.counters.end()) t.Cpu = child->second.value * 1e-3;
+        }
+    }
+    std::map<std::string, Times> times;
+};
+
+}  // namespace
+}  // namespace velarix
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    velarix::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& t = reporter.times;
+    const auto xraylib = t.find("BM_XraylibTableInProcess");
+    if (xraylib != t.end())
+        for (const char* name : {"BM_VelarixTableInProcess", "BM_VelarixCalcEndToEnd"}) {
+            const auto velarix = t.find(name);
+            if (velarix == t.end()) continue;
+            std::printf("xraylib / %s: wall %.2f (%.1f ms against %.1f ms), processor %.2f (%.1f ms against %.1f ms)\n",
+                        name, xraylib->second.Wall / velarix->second.Wall, xraylib->second.Wall * 1e3,
+                        velarix->second.Wall * 1e3, xraylib->second.Cpu / velarix->second.Cpu,
+                        xraylib->second.Cpu * 1e3, velarix->second.Cpu * 1e3);
+        }
+    benchmark::Shutdown();
+    return 0;
+}
