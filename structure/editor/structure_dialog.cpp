@@ -45,6 +45,8 @@ CStructureDlg::CStructureDlg(const StructureRecord& record, std::string moduleDi
     for (QLabel* title : {ui_->atomTitle, ui_->xTitle, ui_->yTitle, ui_->zTitle, ui_->occupancyTitle})
         title->setIndent(3);
     ui_->columnTitles->setFixedWidth(ui_->atomList->width());
+    // The buttons beside the list start level with its top row.
+    ui_->buttonColumn->setContentsMargins(0, ui_->columnTitles->sizeHint().height(), 0, 0);
 
     connect(ui_->importButton, &QPushButton::clicked, this, &CStructureDlg::Import);
     connect(ui_->saveCopyButton, &QPushButton::clicked, this, &CStructureDlg::SaveCopy);
