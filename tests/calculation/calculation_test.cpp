@@ -211,6 +211,17 @@ TEST_F(CalculationTest, ACellThatShrinksToNothingIsRefused) {
     }
 }
 
+TEST_F(CalculationTest, AnInfiniteTemperatureIsRefusedNotShownAsNan) {
+    for (const double expansion : {2.56e-6, 0.0}) {  // an infinite or a nan cell
+        silicon.ExpansionCoefficient = expansion;
+        reporter.Messages.clear();
+        const CalculationResult r = Run(&silicon, 1, 1, 1, CU_KA1_ENERGY, "1e999");
+        EXPECT_EQ(r.Outcome, CalculationOutcome::Failed);
+        EXPECT_THAT(Texts(reporter), ElementsAre("The results for these inputs are out of range.   ", "Failed!"));
+        ExpectNoFieldFrom(r, 0);
+    }
+}
+
 TEST_F(CalculationTest, ResultsThatOverflowAreRefusedAndNeverShownAsInfOrNan) {
     // lambda = 1.2e298 Å: the susceptibility scale overflows.
     const CalculationResult r = Run(&silicon, 0, 0, 0, "1e-300");
