@@ -12,9 +12,9 @@
 namespace velarix {
 namespace {
 
-bool AllFinite(const std::array<double, RESULT_FIELD_COUNT>& values, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(values[i])) return false;
+bool AllFinite(const std::array<double, RESULT_FIELD_COUNT>& values) {
+    for (const double value : values)
+        if (!std::isfinite(value)) return false;
     return true;
 }
 
@@ -143,7 +143,7 @@ ReflectionResult PreparedCalculation::Evaluate(double h, double k, double l, Rep
         result.ForwardScattering ? LinearAbsorptionCoefficient(energyEv_, scale, f.imag()) : 0.0;
     v[DENSITY_FIELD] = sums->CrystalDensity;
 
-    if (!AllFinite(v, RESULT_FIELD_COUNT)) return Refuse(result, reporter);
+    if (!AllFinite(v)) return Refuse(result, reporter);
     result.WrittenFields = RESULT_FIELD_COUNT;
     return result;
 }

@@ -59,8 +59,6 @@ public:
 
     // Completed when reflections can be evaluated.
     CalculationOutcome Outcome() const { return outcome_; }
-    double EnergyEv() const { return energyEv_; }
-    double Temperature() const { return temperature_; }
 
     // The rest of the Calculate action for one reflection. The elements' f' and f'' are
     // worked out when the first reflection needs them (not for one that does not diffract,
