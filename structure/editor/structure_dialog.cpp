@@ -85,13 +85,9 @@ void CStructureDlg::Import() {
 
     const std::string path = LocalPath(dialog.selectedFiles().constFirst());
     StructureReadResult read = ReadStructureFile(path);
-    if (read.Failure == StructureReadFailure::CannotOpen) {
-        ShowMessage(this, Message{StructureOpenFailureMessage(path)});
-        return;
-    }
     if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ShowMessage(this, Message{StructureReadFailureMessage(path), MessageIcon::Warning,
-                                  std::string(STRUCTURE_READ_ERROR_CAPTION)});
+        MessageBoxReporter reporter(this);
+        ReportStructureReadFailure(read.Failure, path, reporter);
         return;
     }
 
@@ -140,21 +136,14 @@ void CStructureDlg::SaveCopy() {
         return;
     }
 
-    switch (WriteStructureFile(path, copy)) {
-        case StructureWriteFailure::None:
-            SetBaseline();
-            modified_ = false;
-            return;
-        case StructureWriteFailure::NoMemory:
-            ShowNoMemory(this);
-            return;
-        case StructureWriteFailure::CannotCreate:
-            ShowMessage(this, Message{StructureCreateFailureMessage(path)});
-            return;
-        case StructureWriteFailure::WriteError:
-            ShowMessage(this, Message{StructureWriteFailureMessage(path)});
-            return;
+    const StructureWriteFailure failure = WriteStructureFile(path, copy);
+    if (failure != StructureWriteFailure::None) {
+        MessageBoxReporter reporter(this);
+        ReportStructureWriteFailure(failure, path, reporter);
+        return;
     }
+    SetBaseline();
+    modified_ = false;
 }
 
 bool CStructureDlg::CheckName() {
