@@ -379,7 +379,9 @@ private:
     std::unique_ptr<TemporaryFolder> folder_;
 
     // Runs the editor: fill sets the dialog up, then OK (with No to any question) or Cancel.
-    bool Edit(CrystalStructure& structure, std::function<void(CStructureDlg&)> fill, bool ok = true) {
+    // The dialogs that fill brings up (atom and file dialogs) are served by inner, in order.
+    bool Edit(CrystalStructure& structure, std::function<void(CStructureDlg&)> fill, bool ok = true,
+              std::vector<DialogScript::Step> inner = {}) {
         MessageLog log;
         DialogScript script;
         script.Then([&](QDialog& dialog) {
@@ -388,12 +390,23 @@ private:
             Press(editor, ok ? "okButton" : "cancelButton");
             return editor.result();
         });
-        return ui::EditCrystalStructure(nullptr, structure, folder_->Path());
+        for (DialogScript::Step& step : inner) script.Then(std::move(step));
+        const bool accepted = ui::EditCrystalStructure(nullptr, structure, folder_->Path());
+        if (!script.Finished()) qWarning("the editor's dialogs did not come up as scripted");
+        finished_ = finished_ && script.Finished();
+        return accepted;
     }
+    bool finished_ = true;
 
 private slots:
-    void init() { folder_ = std::make_unique<TemporaryFolder>(); }
-    void cleanup() { folder_.reset(); }
+    void init() {
+        folder_ = std::make_unique<TemporaryFolder>();
+        finished_ = true;
+    }
+    void cleanup() {
+        folder_.reset();
+        QVERIFY(finished_);
+    }
 
     // Typed as 2.56 (10^-6/K), held as 2.56e-6 1/K, shown as 2.56 again.
     void expansionCoefficientRoundTrip() {
@@ -419,18 +432,18 @@ private slots:
 
     void atomsComeBackGroupedByElement() {
         CrystalStructure structure;
-        Edit(structure, [](CStructureDlg& dialog) {
-            velarix::test::Edit(dialog, "nameEdit")->setText("Mixed");
-            for (const char* name : {"aEdit", "bEdit", "cEdit"}) velarix::test::Edit(dialog, name)->setText("5");
-            DialogScript atoms;  // nested: the atom dialogs come up inside the editor's run
-            atoms.Then(FillAtom(O, "0.1", "0", "0", "1"))
-                .Then(FillAtom(SI, "0.2", "0", "0", "1"))
-                .Then(FillAtom(O, "0.3", "0", "0", "0.5"));
-            for (int row = 0; row < 3; ++row) {
-                dialog.AtomList()->SelectRow(row);
-                dialog.AtomList()->EditSelectedRow();
-            }
-        });
+        Edit(
+            structure,
+            [](CStructureDlg& dialog) {
+                velarix::test::Edit(dialog, "nameEdit")->setText("Mixed");
+                for (const char* name : {"aEdit", "bEdit", "cEdit"}) velarix::test::Edit(dialog, name)->setText("5");
+                for (int row = 0; row < 3; ++row) {
+                    dialog.AtomList()->SelectRow(row);
+                    dialog.AtomList()->EditSelectedRow();
+                }
+            },
+            true,
+            {FillAtom(O, "0.1", "0", "0", "1"), FillAtom(SI, "0.2", "0", "0", "1"), FillAtom(O, "0.3", "0", "0", "0.5")});
         QCOMPARE(structure.Groups.size(), std::size_t(2));
         QCOMPARE(structure.Groups[0].AtomicNumber, O);
         QCOMPARE(structure.Groups[0].Sites.size(), std::size_t(2));
@@ -447,11 +460,9 @@ private slots:
         structure.A = structure.B = structure.C = 3;
         structure.Groups = {{SI, {{0, 0, 0, 1}}}};
         folder_->Write("Sample.struct", std::string(SampleStructureText()));
-        const bool accepted = Edit(structure, [&](CStructureDlg& dialog) {
-            DialogScript files;
-            files.Then(ChooseFile(folder_->File("Sample.struct")));
-            Press(dialog, "importButton");
-        }, false);
+        const bool accepted = Edit(
+            structure, [&](CStructureDlg& dialog) { Press(dialog, "importButton"); }, false,
+            {ChooseFile(folder_->File("Sample.struct"))});
         QVERIFY(!accepted);
         QCOMPARE(structure.CrystalName, std::string("Before"));
         QCOMPARE(structure.A, 3.0);
