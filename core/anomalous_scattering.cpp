@@ -88,11 +88,18 @@ double BelowEdgeIntegrand(double x, double sigma, const OrbitalState& s, Reporte
     return (b * b * b) * (sigma - s.SigmaEleventh * x2) / (x2 * (e2 * x2 - b * b));
 }
 
-using Integrand = double (*)(double, double, const OrbitalState&, Reporter&);
+// The integrand as a type of its own, so that each quadrature inlines its integrand.
+template <double (*Function)(double, double, const OrbitalState&, Reporter&)>
+struct Integrand {
+    double operator()(double x, double sigma, const OrbitalState& state, Reporter& reporter) const {
+        return Function(x, sigma, state, reporter);
+    }
+};
 
 // Node x1 goes with the highest-energy cross section: a countdown from 6 hands out
 // sigma_5, sigma_4, ..., sigma_1 to the nodes in order.
-double Quadrature(Integrand integrand, const OrbitalState& state, Reporter& reporter) {
+template <class IntegrandType>
+double Quadrature(const IntegrandType& integrand, const OrbitalState& state, Reporter& reporter) {
     double sum = 0;
     int countdown = NODE_COUNT + 1;
     for (int i = 0; i < NODE_COUNT; ++i) {
@@ -102,7 +109,7 @@ double Quadrature(Integrand integrand, const OrbitalState& state, Reporter& repo
     return KRAMERS_KRONIG_FACTOR * sum;
 }
 
-// Ascending by key; the exchange sort the tables were always ordered with, so that ties
+// Ascending by key, the exchange sort the tables were always ordered with, so that ties
 // land where they always did.
 void ExchangeSort(int n, double* keys, double* values) {
     for (int i = 0; i < n - 1; ++i)
@@ -113,26 +120,141 @@ void ExchangeSort(int n, double* keys, double* values) {
             }
 }
 
+// The pairs (keys[i], values[i]) of the source, n of them, ascending by key into
+// sortedKeys and sortedValues: the order of the exchange sort, reached faster. Its swaps,
+// mispredicted on the tables' descending runs, cost more than all the rest of f' and f''.
+// When the keys all differ every sort agrees, so descending runs are turned round and an
+// insertion sort finishes the job. Equal keys (or NaN) show as a result that does not
+// strictly ascend; they take the exchange sort itself from the source order, whose placing
+// of ties is part of the result.
+void SortByKey(int n, const double* keys, const double* values, double* sortedKeys, double* sortedValues) {
+    for (int runStart = 0; runStart < n;) {
+        int runEnd = runStart + 1;
+        while (runEnd < n && keys[runEnd] < keys[runEnd - 1]) ++runEnd;
+        for (int i = runStart; i < runEnd; ++i) {
+            sortedKeys[i] = keys[runStart + runEnd - 1 - i];
+            sortedValues[i] = values[runStart + runEnd - 1 - i];
+        }
+        runStart = runEnd;
+    }
+    for (int i = 1; i < n; ++i) {
+        const double key = sortedKeys[i], value = sortedValues[i];
+        int j = i;
+        for (; j > 0 && key < sortedKeys[j - 1]; --j) {
+            sortedKeys[j] = sortedKeys[j - 1];
+            sortedValues[j] = sortedValues[j - 1];
+        }
+        sortedKeys[j] = key;
+        sortedValues[j] = value;
+    }
+    for (int i = 1; i < n; ++i)
+        if (!(sortedKeys[i - 1] < sortedKeys[i])) {
+            for (int t = 0; t < n; ++t) {
+                sortedKeys[t] = keys[t];
+                sortedValues[t] = values[t];
+            }
+            ExchangeSort(n, sortedKeys, sortedValues);
+            return;
+        }
+}
+
+// Three-point Aitken interpolation over entries x(0..n-1), y(0..n-1); see AitkenInterpolate.
+// The entries are fetched through accessors so that a caller can supply logarithms taken
+// only for the entries the interpolation actually reads.
+template <class XAt, class YAt>
+double Interpolate(double x, int n, XAt xAt, YAt yAt, Reporter& reporter) {
+    if (n < 2) {
+        reporter.Warn("Too few points, funct=y(1)");
+        return n >= 1 ? yAt(0) : 0.0;
+    }
+    // Two points admit no three-point window: the straight line through them.
+    if (n == 2) return ((xAt(1) - x) * yAt(0) - yAt(1) * (xAt(0) - x)) / (xAt(1) - xAt(0));
+
+    // k, counted from 1, is the interval X_k .. X_k+1 that holds x; 0 before the table, n after it.
+    int k = 0;
+    if (xAt(1) - xAt(0) > 0) {
+        if (!(x <= xAt(0))) {
+            k = n;
+            for (int i = 1; i < n; ++i)
+                if (xAt(i - 1) < x && x <= xAt(i)) {
+                    k = i;
+                    break;
+                }
+        }
+    } else if (!(x >= xAt(0))) {
+        k = n;
+        for (int i = 1; i < n; ++i)
+            if (xAt(i - 1) > x && x >= xAt(i)) {
+                k = i;
+                break;
+            }
+    }
+    // The window of three points starts at point k - 1, kept inside the table (zero-based: k - 2).
+    const int s = std::min(std::max(k - 1, 1), n - 2) - 1;
+    const double x0 = xAt(s), x1 = xAt(s + 1), x2 = xAt(s + 2);
+    double t0 = yAt(s), t1 = yAt(s + 1), t2 = yAt(s + 2);
+    const double d0 = x0 - x, d1 = x1 - x, d2 = x2 - x;
+    t1 = (d1 * t0 - t1 * d0) / (x1 - x0);
+    t2 = (d2 * t0 - t2 * d0) / (x2 - x0);
+    t2 = (d2 * t1 - t2 * d1) / (x2 - x1);
+    return t2;
+}
+
+// The logarithms of a table's entries, taken when first asked for: the interpolation reads
+// only the entries up to its bracket, and a logarithm costs more than the rest of it. The
+// energies are read from the bottom up, so a running prefix serves them; the cross sections
+// at a few scattered places, which a mask of those known serves.
+class PrefixLogarithms {
+public:
+    explicit PrefixLogarithms(const double* values) : values_(values) {}
+
+    double operator()(int i) {
+        for (; known_ <= i; ++known_) logs_[known_] = std::log(values_[known_]);
+        return logs_[i];
+    }
+
+private:
+    const double* values_;
+    int known_ = 0;
+    std::array<double, MAX_POINTS> logs_;
+};
+
+// A cross section of zero has logarithm 0, as the tables have always been read.
+class CrossSectionLogarithms {
+public:
+    explicit CrossSectionLogarithms(const double* values) : values_(values) {}
+
+    double operator()(int i) {
+        if (!(known_ & (1u << i))) {
+            logs_[i] = values_[i] == 0 ? 0.0 : std::log(values_[i]);
+            known_ |= 1u << i;
+        }
+        return logs_[i];
+    }
+
+private:
+    const double* values_;
+    unsigned known_ = 0;
+    std::array<double, MAX_POINTS> logs_;
+};
+
 // Cross section at the photon energy (bohr^2), interpolated in ln E - ln sigma over the
 // orbital's table with the leading zero cross sections left out.
 double CrossSectionAtEnergy(const ElementTables& tables, int z, int orbital, int pointCount, double logEnergyKev,
                             Reporter& reporter) {
-    std::array<double, MAX_POINTS> logX{}, logY{};
-    for (int i = 0; i < pointCount; ++i) {
-        logX[i] = tables.PointEnergy[z][orbital][i + 1];
-        logY[i] = tables.PointCrossSection[z][orbital][i + 1];
-    }
-    ExchangeSort(pointCount, logX.data(), logY.data());
-    for (int i = 0; i < pointCount; ++i) {
-        logX[i] = std::log(logX[i]);
-        logY[i] = logY[i] == 0 ? 0.0 : std::log(logY[i]);
-    }
+    std::array<double, MAX_POINTS> energies, sigmas;
+    SortByKey(pointCount, &tables.PointEnergy[z][orbital][1], &tables.PointCrossSection[z][orbital][1],
+              energies.data(), sigmas.data());
+    PrefixLogarithms logX(energies.data());
+    CrossSectionLogarithms logY(sigmas.data());
+
     int leadingZeros = 0;
-    while (leadingZeros < pointCount && logY[leadingZeros] == 0) ++leadingZeros;
+    while (leadingZeros < pointCount && logY(leadingZeros) == 0) ++leadingZeros;
 
     const int remaining = pointCount - leadingZeros;
-    const double logSigma =
-        AitkenInterpolate(logEnergyKev, remaining, logX.data() + leadingZeros, logY.data() + leadingZeros, reporter);
+    const double logSigma = Interpolate(
+        logEnergyKev, remaining, [&](int i) { return logX(leadingZeros + i); },
+        [&](int i) { return logY(leadingZeros + i); }, reporter);
     if (remaining < 1) return 0;  // nothing to interpolate: no absorption by this orbital
     return std::exp(logSigma) * BOHR2_PER_BARN;
 }
@@ -185,14 +307,15 @@ AnomalousFactors ComputeAnomalousFactors(const ElementTables& tables, int z, dou
         if (pointCount == ELEVENTH_POINT) state.SigmaEleventh = pointSigma[ELEVENTH_POINT] * BOHR2_PER_BARN;
 
         // Points beyond the orbital's count hold no data and count as zero cross sections.
-        std::array<double, NODE_COUNT> keys{};
+        std::array<double, NODE_COUNT> keys, sigmas;
         for (int j = 0; j < NODE_COUNT; ++j) {
             const int point = FIRST_QUADRATURE_POINT + j;
-            if (point > pointCount) continue;
-            state.Sigma[j] = pointSigma[point] * BOHR2_PER_BARN;
-            keys[j] = pointEnergy[point];
+            const bool tabulated = point <= pointCount;
+            sigmas[j] = tabulated ? pointSigma[point] * BOHR2_PER_BARN : 0.0;
+            keys[j] = tabulated ? pointEnergy[point] : 0.0;
         }
-        ExchangeSort(NODE_COUNT, keys.data(), state.Sigma.data());
+        std::array<double, NODE_COUNT> sortedKeys;
+        SortByKey(NODE_COUNT, keys.data(), sigmas.data(), sortedKeys.data(), state.Sigma.data());
 
         double logTerm = 0, orbitalDoublePrime = 0, integral = 0;
         const int kind = tables.OrbitalKind[z][k];
@@ -205,15 +328,15 @@ AnomalousFactors ComputeAnomalousFactors(const ElementTables& tables, int z, dou
                       std::log((energyAu + state.Binding) / divisor);
         }
         if (edgeKev > energyKev && kind == 0) {
-            integral = Quadrature(BelowEdgeIntegrand, state, reporter);
+            integral = Quadrature(Integrand<BelowEdgeIntegrand>{}, state, reporter);
             logTerm = KRAMERS_KRONIG_FACTOR * 0.5 * state.SigmaEleventh * (state.Binding * state.Binding) *
                       std::log((state.Binding - energyAu) / (state.Binding + energyAu)) / energyAu;
         } else if (kind == 0) {
-            integral = Quadrature(KindZeroIntegrand, state, reporter);
+            integral = Quadrature(Integrand<KindZeroIntegrand>{}, state, reporter);
         } else if (kind == 1) {
-            integral = Quadrature(KindOneIntegrand, state, reporter);
+            integral = Quadrature(Integrand<KindOneIntegrand>{}, state, reporter);
         } else if (kind == 2) {
-            integral = Quadrature(KindTwoIntegrandOf, state, reporter);
+            integral = Quadrature(Integrand<KindTwoIntegrandOf>{}, state, reporter);
         }
         sumPrime += logTerm + integral;
         sumDoublePrime += orbitalDoublePrime;
@@ -232,41 +355,7 @@ double ComputeCrossSectionTerm(const ElementTables& tables, int z, double energy
 }
 
 double AitkenInterpolate(double x, int n, const double* xs, const double* ys, Reporter& reporter) {
-    if (n < 2) {
-        reporter.Warn("Too few points, funct=y(1)");
-        return n >= 1 ? ys[0] : 0.0;
-    }
-    // Two points admit no three-point window: the straight line through them.
-    if (n == 2) return ((xs[1] - x) * ys[0] - ys[1] * (xs[0] - x)) / (xs[1] - xs[0]);
-
-    // k, counted from 1, is the interval X_k .. X_k+1 that holds x; 0 before the table, n after it.
-    int k = 0;
-    if (xs[1] - xs[0] > 0) {
-        if (!(x <= xs[0])) {
-            k = n;
-            for (int i = 1; i < n; ++i)
-                if (xs[i - 1] < x && x <= xs[i]) {
-                    k = i;
-                    break;
-                }
-        }
-    } else if (!(x >= xs[0])) {
-        k = n;
-        for (int i = 1; i < n; ++i)
-            if (xs[i - 1] > x && x >= xs[i]) {
-                k = i;
-                break;
-            }
-    }
-    // The window of three points starts at point k - 1, kept inside the table (zero-based: k - 2).
-    const int start = std::min(std::max(k - 1, 1), n - 2) - 1;
-    const double* X = xs + start;
-    double t0 = ys[start], t1 = ys[start + 1], t2 = ys[start + 2];
-    const double d0 = X[0] - x, d1 = X[1] - x, d2 = X[2] - x;
-    t1 = (d1 * t0 - t1 * d0) / (X[1] - X[0]);
-    t2 = (d2 * t0 - t2 * d0) / (X[2] - X[0]);
-    t2 = (d2 * t1 - t2 * d1) / (X[2] - X[1]);
-    return t2;
+    return Interpolate(x, n, [xs](int i) { return xs[i]; }, [ys](int i) { return ys[i]; }, reporter);
 }
 
 }  // namespace velarix

@@ -227,6 +227,19 @@ TEST(AnomalousScattering, LeadingZeroCrossSectionsAreLeftOutLaterOnesKept) {
     EXPECT_TRUE(reporter.Messages.empty());
 }
 
+TEST(AnomalousScattering, EqualEnergiesKeepTheExchangeSortOrder) {
+    // The exchange sort puts the 1 keV point first by swapping it with the first of the two
+    // 2 keV points, which then lands behind the second; at 6 keV the window holds the later
+    // one alone, so the order of the tie decides the cross section.
+    auto tables = test::MakeEmptyTables();
+    test::AddOrbital(*tables, IRON, KindlessOrbital(0.5, {{2.0, 300}, {2.0, 200}, {1.0, 900}, {4.0, 50}, {8.0, 9}}));
+    RecordingReporter reporter;
+    const AnomalousFactors factors = ComputeAnomalousFactors(*tables, IRON, 6000, reporter);
+    const double logSigma = Lagrange({std::log(2.0), std::log(4.0), std::log(8.0)},
+                                     {std::log(300.0), std::log(50.0), std::log(9.0)}, std::log(6.0));
+    EXPECT_NEAR(factors.FDoublePrime, FDoublePrimeOf(std::exp(logSigma), 6.0), 1e-12);
+}
+
 TEST(AnomalousScattering, TooFewInterpolationPoints) {
     struct Case {
         std::vector<std::pair<double, double>> Points;
