@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "modal_run.h"
 #include "program_icon.h"
 
 namespace velarix::ui {
@@ -85,7 +86,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ok_(new QPushButton(tr(
 
 void ShowAbout(QWidget* parent) {
     CAboutDlg about(parent);
-    about.exec();
+    RunDialog(about);
 }
 
 }  // namespace velarix::ui

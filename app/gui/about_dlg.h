@@ -18,7 +18,8 @@ private:
     QPushButton* ok_;
 };
 
-// Runs the About box modally; its result is of no interest.
+// Runs the About box modally (through RunDialog, so tests can serve it); its result is of
+// no interest.
 void ShowAbout(QWidget* parent);
 
 }  // namespace velarix::ui

@@ -1,6 +1,7 @@
 #include "source_combos.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFocusEvent>
 #include <QLineEdit>
 
@@ -26,7 +27,12 @@ QString ConvertedText(double value) {
 
 CSourceCombo::CSourceCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // Neither completed as one types nor added to by Enter: the text is exactly what was typed.
+    setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
+    // Leaving the box (or Enter) with the text of an item would otherwise count as choosing
+    // that item, and clear results that belong to the inputs shown.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(10);
     setMaxVisibleItems(12);
@@ -36,8 +42,16 @@ CSourceCombo::CSourceCombo(QWidget* parent) : QComboBox(parent) {
 
 void CSourceCombo::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
-    // Opening the drop-down list does not leave the box.
-    if (event->reason() != Qt::PopupFocusReason) Tidy();
+    if (!FocusGoesToList(*event)) Tidy();
+}
+
+// The drop-down list is a window of its own: opening it, moving in it and closing it take the
+// focus from the box without the user leaving the box, and the chosen item must stay whole.
+bool CSourceCombo::FocusGoesToList(const QFocusEvent& event) const {
+    if (event.reason() == Qt::PopupFocusReason) return true;
+    const QWidget* list = view()->window();
+    const QWidget* focus = QApplication::focusWidget();
+    return (focus != nullptr && list->isAncestorOf(focus)) || QApplication::activeWindow() == list;
 }
 
 CWaveEnergyCombo::CWaveEnergyCombo(QWidget* parent) : CSourceCombo(parent) {

@@ -27,6 +27,9 @@ signals:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool FocusGoesToList(const QFocusEvent& event) const;
 };
 
 // The wavelength box and the energy box. Editing the one that is enabled writes the

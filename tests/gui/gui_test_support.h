@@ -1,0 +1,156 @@
+#pragma once
+// Stand-ins for the user in the window's Qt tests: message boxes are recorded, modal dialogs
+// are served by scripted steps, and each start gets a folder of its own with the data file.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QStringList>
+#include <QtTest>
+
+#include "calculation.h"
+#include "color_controls.h"
+#include "crystal_structure.h"
+#include "main_dlg.h"
+#include "message_box.h"
+#include "modal_run.h"
+#include "sample_structure.h"
+#include "structure_file.h"
+#include "test_paths.h"
+
+namespace velarix::test {
+
+// Records every message box and answers OK (No to questions).
+class MessageLog {
+public:
+    MessageLog() {
+        ui::SetMessageHook([this](const Message& message) {
+            Messages.push_back(message);
+            return message.Icon == MessageIcon::Question ? QMessageBox::No : QMessageBox::Ok;
+        });
+    }
+    ~MessageLog() { ui::SetMessageHook({}); }
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
+    QStringList Texts() const {
+        QStringList texts;
+        for (const Message& message : Messages) texts << QString::fromStdString(message.Text);
+        return texts;
+    }
+
+    std::vector<Message> Messages;
+};
+
+// Serves each modal dialog with the next step; one nobody expected is rejected and counted.
+class DialogScript {
+public:
+    using Step = std::function<int(QDialog&)>;
+
+    DialogScript() {
+        ui::SetDialogHook([this](QDialog& dialog) {
+            Shown << dialog.windowTitle();
+            if (steps_.empty()) {
+                ++Unexpected;
+                return int(QDialog::Rejected);
+            }
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            return step(dialog);
+        });
+    }
+    ~DialogScript() { ui::SetDialogHook({}); }
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    DialogScript& Then(Step step) {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    QStringList Shown;  // window titles, in the order the dialogs came up
+    int Unexpected = 0;
+
+private:
+    std::deque<Step> steps_;
+};
+
+// The folder of one start of the program: the element data file, and whatever else a test puts there.
+class ModuleFolder : public TemporaryFolder {
+public:
+    explicit ModuleFolder(bool withData = true) {
+        if (withData)
+            std::filesystem::copy_file(BinDir() + "/Velarix.Data", File("Velarix.Data"));
+    }
+    bool Has(const std::string& name) const { return std::filesystem::exists(File(name)); }
+};
+
+// The silicon of Sample.struct as the main window holds it after the editor's OK.
+inline CrystalStructure SampleSilicon() {
+    const StructureRecord record = *ParseStructureText(SampleStructureText());
+    CrystalStructure structure;
+    structure.CrystalName = record.CrystalName;
+    structure.A = record.A;
+    structure.B = record.B;
+    structure.C = record.C;
+    structure.Alpha = record.Alpha;
+    structure.Beta = record.Beta;
+    structure.Gamma = record.Gamma;
+    structure.DebyeTemperature = record.DebyeTemperature;
+    structure.ExpansionCoefficient = record.ExpansionCoefficient * 1e-6;
+    structure.Groups = GroupByElement(record.Atoms);
+    return structure;
+}
+
+// A child control by name; the test fails at once when it is missing.
+template <class Widget>
+Widget* Child(QWidget& parent, const char* name) {
+    auto* child = parent.findChild<Widget*>(QLatin1String(name));
+    if (child == nullptr) qFatal("no control named %s", name);
+    return child;
+}
+
+// Every result field written, as after a calculation.
+inline CalculationResult FilledResult() {
+    CalculationResult result;
+    for (auto& field : result.Fields) field = "1.5";
+    return result;
+}
+
+inline QStringList ResultTexts(const ui::CMainDlg& window) {
+    QStringList texts;
+    for (int field = 0; field < RESULT_FIELD_COUNT; ++field)
+        texts << window.ResultEdit(static_cast<ResultField>(field))->text();
+    return texts;
+}
+
+inline bool AllResultsEmpty(const ui::CMainDlg& window) {
+    for (const QString& text : ResultTexts(window))
+        if (!text.isEmpty()) return false;
+    return true;
+}
+
+// A started main window, shown and active, in a folder of its own.
+class ShownWindow {
+public:
+    ShownWindow() : window_(std::make_unique<ui::CMainDlg>(folder_.Path())) {
+        if (!window_->StartedUp()) qFatal("the main window did not start");
+        window_->show();
+        window_->activateWindow();
+        if (!QTest::qWaitForWindowActive(window_.get())) qFatal("the main window never became active");
+    }
+    ui::CMainDlg& operator*() { return *window_; }
+    ui::CMainDlg* operator->() { return window_.get(); }
+    const ModuleFolder& Folder() const { return folder_; }
+
+private:
+    ModuleFolder folder_;
+    std::unique_ptr<ui::CMainDlg> window_;
+};
+
+}  // namespace velarix::test

@@ -1,0 +1,305 @@
+// The h k l spin edit and the wavelength, energy and temperature boxes on their own: what
+// typing, stepping, choosing and leaving do to their texts and values, and which of these
+// send the clear-results command.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QtTest>
+
+#include "commands.h"
+#include "source_combos.h"
+#include "spin_edit.h"
+
+using velarix::ui::CSpinEdit;
+using velarix::ui::CTemperatureCombo;
+using velarix::ui::CWaveEnergyCombo;
+using velarix::ui::ID_CLEAR_RESULTS;
+
+namespace {
+
+// The controls in a shown, active window, with a plain field to move the focus to.
+struct Panel {
+    QWidget window;
+    CSpinEdit* spin = new CSpinEdit(&window);
+    CWaveEnergyCombo* wavelength = new CWaveEnergyCombo(&window);
+    CWaveEnergyCombo* energy = new CWaveEnergyCombo(&window);
+    CTemperatureCombo* temperature = new CTemperatureCombo(&window);
+    QLineEdit* elsewhere = new QLineEdit(&window);
+    double value = 0;
+
+    Panel() {
+        auto* layout = new QVBoxLayout(&window);
+        for (QWidget* control : std::initializer_list<QWidget*>{spin, wavelength, energy, temperature, elsewhere})
+            layout->addWidget(control);
+        spin->Init(&value, -999, 999, 1, true);
+        wavelength->SetPartner(energy);
+        energy->SetPartner(wavelength);
+        wavelength->addItems({"0.709300 (Mo-Ka1)", "1.540562 (Cu-Ka1)"});
+        energy->addItems({"17.479803 (Mo-Ka1)", "8.0479879 (Cu-Ka1)"});
+        temperature->addItems({"1e-006 (min tmp.)", QString::fromUtf8("293.15 (20\u00B0C)"), "300"});
+        energy->setEnabled(false);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window)) qFatal("the panel never became active");
+    }
+
+    // Replaces the control's text as the user would: select all, type.
+    static void Retype(QWidget* control, const QString& text) {
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(control, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(control, text);
+    }
+    void Leave() {
+        elsewhere->setFocus();
+        QCoreApplication::processEvents();
+    }
+};
+
+// Picks a list item through the drop-down list, as a mouse or the keyboard would.
+void Choose(QComboBox* box, int index) {
+    box->setFocus();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    list->setCurrentIndex(box->model()->index(index, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    // Closing the list may leave no window active here, unlike on a desktop.
+    box->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(box->window())) qFatal("the window never came back");
+    box->setFocus();
+}
+
+int Clears(const QSignalSpy& spy) {
+    int count = 0;
+    for (const QList<QVariant>& arguments : spy) count += arguments.at(0).toInt() == ID_CLEAR_RESULTS;
+    return count;
+}
+
+}  // namespace
+
+class InputControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Leaving the field commits the text: rounded half away from zero, clamped, "%g".
+    void spinCommitsOnFocusLoss_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "2" << 2.0 << "2";
+        QTest::newRow("half up") << "2.5" << 3.0 << "3";
+        QTest::newRow("half down") << "-2.5" << -3.0 << "-3";
+        QTest::newRow("below half") << "2.49" << 2.0 << "2";
+        QTest::newRow("above maximum") << "1500" << 999.0 << "999";
+        QTest::newRow("below minimum") << "-1500" << -999.0 << "-999";
+        QTest::newRow("not a number") << "abc" << 0.0 << "0";
+        QTest::newRow("leading number") << "7 apples" << 7.0 << "7";
+        QTest::newRow("exponent letter d") << "1d2" << 100.0 << "100";
+        QTest::newRow("overflow") << "1e999" << 999.0 << "999";
+        QTest::newRow("negative overflow") << "-1e999" << -999.0 << "-999";
+    }
+    void spinCommitsOnFocusLoss() {
+        QFETCH(QString, typed);
+        QFETCH(double, value);
+        QFETCH(QString, shown);
+        Panel panel;
+        Panel::Retype(panel.spin, typed);
+        QCOMPARE(panel.value, 0.0);  // typing alone keeps the value
+        panel.Leave();
+        QCOMPARE(panel.value, value);
+        QCOMPARE(panel.spin->text(), shown);
+    }
+
+    // Each arrow click: a value on the grid moves one step, one between grid points goes to
+    // the next grid point in the arrow's direction; text not yet committed takes part.
+    void spinArrowsStepOnTheGrid_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0 up") << "0" << true << "1";
+        QTest::newRow("0 down") << "0" << false << "-1";
+        QTest::newRow("999 up stays") << "999" << true << "999";
+        QTest::newRow("-999 down stays") << "-999" << false << "-999";
+        QTest::newRow("2.4 up") << "2.4" << true << "3";
+        QTest::newRow("2.4 down") << "2.4" << false << "2";
+        QTest::newRow("-2.4 up") << "-2.4" << true << "-2";
+        QTest::newRow("-2.4 down") << "-2.4" << false << "-3";
+        QTest::newRow("nearly 3 counts as 3") << "2.9999999" << true << "4";
+        QTest::newRow("text up") << "abc" << true << "1";
+        QTest::newRow("beyond the range down") << "5000" << false << "999";
+    }
+    void spinArrowsStepOnTheGrid() {
+        QFETCH(QString, typed);
+        QFETCH(bool, up);
+        QFETCH(QString, shown);
+        Panel panel;
+        Panel::Retype(panel.spin, typed);
+        panel.Leave();
+        panel.spin->setText(typed);  // as typed, not committed
+        QSignalSpy commands(panel.spin, &CSpinEdit::command);
+        QTest::mouseClick(up ? panel.spin->UpArrow() : panel.spin->DownArrow(), Qt::LeftButton);
+        QCOMPARE(panel.spin->text(), shown);
+        QCOMPARE(panel.value, shown.toDouble());
+        QCOMPARE(Clears(commands), 1);
+        // The stepped field has the keyboard, its text selected for overtyping.
+        QVERIFY(panel.spin->hasFocus());
+        QCOMPARE(panel.spin->selectedText(), shown);
+    }
+
+    void spinTypingClearsOnEveryKeystrokeButSetsNoValue() {
+        Panel panel;
+        QSignalSpy commands(panel.spin, &CSpinEdit::command);
+        Panel::Retype(panel.spin, "-12");
+        QTest::keyClick(panel.spin, Qt::Key_Backspace);
+        QCOMPARE(Clears(commands), 4);
+        QCOMPARE(panel.value, 0.0);
+        // What the program writes itself sends nothing.
+        commands.clear();
+        panel.Leave();
+        panel.spin->Refresh();
+        QCOMPARE(panel.spin->text(), QString("-1"));
+        QCOMPARE(commands.count(), 0);
+    }
+
+    void spinTurnsPastedLineBreaksIntoBlanks() {
+        Panel panel;
+        Panel::Retype(panel.spin, "");
+        QSignalSpy commands(panel.spin, &CSpinEdit::command);
+        QApplication::clipboard()->setText("1\r\n2\n");
+        panel.spin->paste();
+        QCOMPARE(panel.spin->text(), QString("1  2 "));
+        QCOMPARE(Clears(commands), 1);
+        panel.Leave();
+        QCOMPARE(panel.spin->text(), QString("1"));
+    }
+
+    // The enabled box converts into its partner at every keystroke and clears the results.
+    void typingConvertsIntoThePartner_data() {
+        QTest::addColumn<bool>("energyInput");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("partner");
+        QTest::newRow("Cu Ka1 wavelength") << false << "1.540562" << "8.04798794";
+        QTest::newRow("10 keV") << true << "10" << "1.23984244";
+        QTest::newRow("zero") << false << "0" << "";
+        QTest::newRow("negative") << false << "-1" << "";
+        QTest::newRow("text") << false << "abc" << "";
+    }
+    void typingConvertsIntoThePartner() {
+        QFETCH(bool, energyInput);
+        QFETCH(QString, typed);
+        QFETCH(QString, partner);
+        Panel panel;
+        CWaveEnergyCombo* input = energyInput ? panel.energy : panel.wavelength;
+        panel.energy->setEnabled(energyInput);
+        panel.wavelength->setEnabled(!energyInput);
+        panel.energy->setEditText("8.0479879");
+        panel.wavelength->setEditText("1.540562");
+
+        QSignalSpy inputCommands(input, &CWaveEnergyCombo::command);
+        QSignalSpy partnerCommands(input->Partner(), &CWaveEnergyCombo::command);
+        Panel::Retype(input, typed);
+        QCOMPARE(input->Partner()->currentText(), partner);
+        QCOMPARE(Clears(inputCommands), typed.size());
+        QCOMPARE(partnerCommands.count(), 0);  // text written into the partner converts nothing back
+
+        panel.Leave();
+        const bool positive = velarix::ui::ParseBoxText(typed) > 0;
+        QCOMPARE(input->currentText(), positive ? typed : QString());
+        QCOMPARE(input->Partner()->currentText(), partner);
+        QCOMPARE(Clears(inputCommands), typed.size());  // leaving sends nothing
+    }
+
+    void typingFollowsEveryKeystroke() {
+        Panel panel;
+        panel.wavelength->setFocus();
+        panel.wavelength->lineEdit()->clear();
+        QStringList energies;
+        for (const QChar c : QString("1.5")) {
+            QTest::keyClick(panel.wavelength, c.toLatin1());
+            energies << panel.energy->currentText();
+        }
+        QCOMPARE(energies, (QStringList{"12.3984244", "12.3984244", "8.26561627"}));
+    }
+
+    // The choice converts the item, not the old edit text; the box keeps the whole item
+    // until the focus leaves it, and opening the list does not count as leaving.
+    void choosingAnItemConvertsIt() {
+        Panel panel;
+        panel.wavelength->setEditText("0.7093");
+        QSignalSpy commands(panel.wavelength, &CWaveEnergyCombo::command);
+        Choose(panel.wavelength, 1);
+        QCOMPARE(panel.energy->currentText(), QString("8.04798794"));
+        QCOMPARE(panel.wavelength->currentText(), QString("1.540562 (Cu-Ka1)"));
+        QCOMPARE(Clears(commands), 1);
+        panel.Leave();
+        QCOMPARE(panel.wavelength->currentText(), QString("1.540562"));
+        QCOMPARE(panel.energy->currentText(), QString("8.04798794"));
+    }
+
+    void choosingTheSameItemAgainConvertsAgain() {
+        Panel panel;
+        Choose(panel.wavelength, 1);
+        Panel::Retype(panel.wavelength, "2");
+        QCOMPARE(panel.energy->currentText(), QString("6.1992122"));
+        Choose(panel.wavelength, 1);
+        QCOMPARE(panel.energy->currentText(), QString("8.04798794"));
+    }
+
+    void temperatureIsTidiedOnLeaving_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("tidied");
+        QTest::newRow("an item's text") << "300" << "300";
+        QTest::newRow("fraction") << "0.5" << "0.5";
+        QTest::newRow("many decimals") << "77.123456789" << "77.12345679";
+        QTest::newRow("smallest") << "1e-6" << "1e-006";
+        QTest::newRow("below the smallest") << "1e-7" << "1e-006";
+        QTest::newRow("zero") << "0" << "1e-006";
+        QTest::newRow("negative") << "-5" << "1e-006";
+        QTest::newRow("text") << "abc" << "1e-006";
+        QTest::newRow("empty") << "" << "1e-006";
+    }
+    void temperatureIsTidiedOnLeaving() {
+        QFETCH(QString, typed);
+        QFETCH(QString, tidied);
+        Panel panel;
+        QSignalSpy commands(panel.temperature, &CTemperatureCombo::command);
+        Panel::Retype(panel.temperature, typed);
+        const int typingClears = Clears(commands);
+        QCOMPARE(typingClears, std::max<int>(typed.size(), 1));
+        panel.Leave();
+        QCOMPARE(panel.temperature->currentText(), tidied);
+        QCOMPARE(Clears(commands), typingClears);
+    }
+
+    void choosingATemperatureShowsTheItemUntilLeaving() {
+        Panel panel;
+        QSignalSpy commands(panel.temperature, &CTemperatureCombo::command);
+        Choose(panel.temperature, 1);
+        QCOMPARE(panel.temperature->currentText(), QString::fromUtf8("293.15 (20\u00B0C)"));
+        QCOMPARE(Clears(commands), 1);
+        panel.Leave();
+        QCOMPARE(panel.temperature->currentText(), QString("293.15"));
+    }
+
+    // Typing never adds to the lists.
+    void enterAddsNoItem() {
+        Panel panel;
+        Panel::Retype(panel.wavelength, "1.2");
+        QTest::keyClick(panel.wavelength, Qt::Key_Return);
+        Panel::Retype(panel.temperature, "77");
+        QTest::keyClick(panel.temperature, Qt::Key_Return);
+        QCOMPARE(panel.wavelength->count(), 2);
+        QCOMPARE(panel.temperature->count(), 3);
+    }
+};
+
+QTEST_MAIN(InputControlsTest)
+#include "input_controls_test.moc"

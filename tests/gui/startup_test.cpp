@@ -1,0 +1,168 @@
+// Start-up in a folder of its own: the sample structure and settings files it writes or leaves
+// alone, the fatal stop without element data, and what the settings put into the window.
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "calc_app.h"
+#include "element_data_file.h"
+#include "gui_test_support.h"
+#include "ini_settings.h"
+#include "source_combos.h"
+
+using namespace velarix;
+using namespace velarix::test;
+using velarix::ui::CCalcApp;
+using velarix::ui::CMainDlg;
+using velarix::ui::CWaveEnergyCombo;
+
+namespace {
+
+std::string WithModeLine(std::string text, const std::string& mode) {
+    const std::string defaultMode = "\n0  ! 0 = Input Wavelength, 1 = Energy\n";
+    const std::size_t at = text.rfind(defaultMode);
+    if (at == std::string::npos) qFatal("the default settings text has no mode line");
+    return text.replace(at, defaultMode.size(), "\n" + mode + "  ! 0 = Input Wavelength, 1 = Energy\n");
+}
+
+std::string WithInitialWavelength(std::string text, const std::string& value) {
+    const std::string line = "1.540562  ! Initial Wavelength";
+    return text.replace(text.find(line), line.size(), value + "  ! Initial Wavelength");
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartWritesSampleAndSettings() {
+        const ModuleFolder folder;
+        MessageLog log;
+        const auto window = CCalcApp(folder.Path()).StartUp();
+        QVERIFY(window != nullptr);
+        QVERIFY(log.Messages.empty());
+        QCOMPARE(folder.Read("Sample.struct"), std::string(SampleStructureText()));
+        QCOMPARE(folder.Read("Velarix.INI"), DefaultSettingsText());
+    }
+
+    // Files that are there are read or left, never rewritten, whatever they hold.
+    void laterStartsChangeNoFile_data() {
+        QTest::addColumn<QByteArray>("sample");
+        QTest::newRow("the sample as written") << QByteArray(SampleStructureText().data());
+        QTest::newRow("empty sample") << QByteArray();
+        QTest::newRow("damaged sample") << QByteArray("Silicon\n5.43 x\n");
+    }
+    void laterStartsChangeNoFile() {
+        QFETCH(QByteArray, sample);
+        const ModuleFolder folder;
+        MessageLog log;
+        QVERIFY(CCalcApp(folder.Path()).StartUp() != nullptr);
+        folder.Write("Sample.struct", sample.toStdString());
+        const auto settingsTime = std::filesystem::last_write_time(folder.File("Velarix.INI"));
+        const auto sampleTime = std::filesystem::last_write_time(folder.File("Sample.struct"));
+
+        QVERIFY(CCalcApp(folder.Path()).StartUp() != nullptr);
+        QCOMPARE(folder.Read("Sample.struct"), sample.toStdString());
+        QCOMPARE(folder.Read("Velarix.INI"), DefaultSettingsText());
+        QVERIFY(std::filesystem::last_write_time(folder.File("Velarix.INI")) == settingsTime);
+        QVERIFY(std::filesystem::last_write_time(folder.File("Sample.struct")) == sampleTime);
+        QVERIFY(log.Messages.empty());
+    }
+
+    void missingElementDataStopsBeforeTheSettings() {
+        const ModuleFolder folder(false);
+        RecordingReporter expected;
+        QVERIFY(LoadElementData(folder.Path(), expected) == nullptr);
+        QCOMPARE(expected.Messages.size(), std::size_t(1));
+
+        MessageLog log;
+        QVERIFY(CCalcApp(folder.Path()).StartUp() == nullptr);
+        QCOMPARE(log.Messages.size(), std::size_t(1));
+        QCOMPARE(log.Messages[0].Text, expected.Messages[0].Text);
+        QCOMPARE(log.Messages[0].Icon, MessageIcon::Stop);
+        QVERIFY(!folder.Has("Velarix.INI"));
+        QVERIFY(folder.Has("Sample.struct"));  // written before the data file is read
+    }
+
+    void shortElementDataStopsBeforeTheSettings() {
+        const ModuleFolder folder(false);
+        folder.Write("Velarix.Data", std::string(1000, '\0'));
+        MessageLog log;
+        QVERIFY(CCalcApp(folder.Path()).StartUp() == nullptr);
+        QCOMPARE(log.Messages.size(), std::size_t(1));
+        QCOMPARE(log.Messages[0].Icon, MessageIcon::Stop);
+        QVERIFY(!folder.Has("Velarix.INI"));
+    }
+
+    void unreadableSettingsAreReportedAndLeftAlone() {
+        const ModuleFolder folder;
+        const std::string broken = "1.540562 ! Initial Wavelength\n3 ! but only one item follows\n1.5 (x)\n";
+        folder.Write("Velarix.INI", broken);
+        MessageLog log;
+        const auto window = CCalcApp(folder.Path()).StartUp();
+        QVERIFY(window != nullptr);
+        QCOMPARE(log.Texts(), QStringList{QString::fromStdString(std::string(SETTINGS_READ_ERROR_MESSAGE))});
+        QCOMPARE(log.Messages[0].Icon, MessageIcon::Warning);
+        QCOMPARE(folder.Read("Velarix.INI"), broken);
+
+        auto* wavelength = Child<CWaveEnergyCombo>(*window, "wavelengthBox");
+        QCOMPARE(wavelength->currentText(), QString("1.540562"));
+        QCOMPARE(wavelength->count(), 30);
+        QCOMPARE(window->InputMode(), 0);
+    }
+
+    // What the settings put into the boxes: the first texts, the lists, the input mode.
+    void settingsFillTheBoxes_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("wavelength");
+        QTest::addColumn<QString>("energy");
+        const std::string defaults = DefaultSettingsText();
+        QTest::newRow("built-in, wavelength input") << QByteArray(defaults.c_str()) << 0 << "1.540562" << "8.04798794";
+        QTest::newRow("energy input") << QByteArray(WithModeLine(defaults, "1").c_str()) << 1 << "1.54056201"
+                                      << "8.0479879";
+        QTest::newRow("mode 2 is energy input") << QByteArray(WithModeLine(defaults, "2").c_str()) << 1
+                                                << "1.54056201" << "8.0479879";
+        // A wavelength of 0 has no energy: the box stays empty rather than showing infinity.
+        QTest::newRow("zero wavelength") << QByteArray(WithInitialWavelength(defaults, "0").c_str()) << 0 << "0"
+                                         << "";
+    }
+    void settingsFillTheBoxes() {
+        QFETCH(QByteArray, settings);
+        QFETCH(int, mode);
+        QFETCH(QString, wavelength);
+        QFETCH(QString, energy);
+        const ModuleFolder folder;
+        folder.Write("Velarix.INI", settings.toStdString());
+        MessageLog log;
+        const auto window = CCalcApp(folder.Path()).StartUp();
+        QVERIFY(window != nullptr);
+        QVERIFY(log.Messages.empty());
+
+        auto* wavelengthBox = Child<CWaveEnergyCombo>(*window, "wavelengthBox");
+        auto* energyBox = Child<CWaveEnergyCombo>(*window, "energyBox");
+        auto* temperatureBox = Child<QComboBox>(*window, "temperatureBox");
+        QCOMPARE(window->InputMode(), mode);
+        QCOMPARE(wavelengthBox->currentText(), wavelength);
+        QCOMPARE(energyBox->currentText(), energy);
+        QCOMPARE(wavelengthBox->isEnabled(), mode == 0);
+        QCOMPARE(energyBox->isEnabled(), mode == 1);
+        QCOMPARE(Child<QRadioButton>(*window, "wavelengthRadio")->isChecked(), mode == 0);
+        QCOMPARE(Child<QRadioButton>(*window, "energyRadio")->isChecked(), mode == 1);
+        QVERIFY(Child<QRadioButton>(*window, "sigmaRadio")->isChecked());
+        QCOMPARE(temperatureBox->currentText(), QString("293.15"));
+
+        // The lists in file order; the degree sign of the file reaches the box as a degree sign.
+        QCOMPARE(wavelengthBox->count(), 30);
+        QCOMPARE(wavelengthBox->itemText(15), QString("1.540562 (Cu-Ka1)"));
+        QCOMPARE(energyBox->itemText(0), QString("22.163493 (Ag-Ka1)"));
+        QCOMPARE(temperatureBox->count(), 7);
+        QCOMPARE(temperatureBox->itemText(0), QString("1e-006 (min tmp.)"));
+        QCOMPARE(temperatureBox->itemText(2), QString::fromUtf8("293.15 (20\u00B0C)"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"
