@@ -1,6 +1,7 @@
 #include "structure_factor.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "anomalous_scattering.h"
@@ -19,13 +20,23 @@ ElementFactors FactorsOfElement(const ElementTables& tables, int z, double energ
     return factors;
 }
 
-// The numerator of the Debye-Waller exponent, W = numerator / (4 A Theta^2 d^2); the same
-// for every element, so it is formed once per reflection and only when some W needs it.
+// The numerator of the Debye-Waller exponent, W = numerator / (4 A Theta^2 d^2): the same
+// for every element and every reflection at one temperature.
 double DebyeWallerNumerator(double temperature, double debyeTemperature) {
     // At T = 0, x = Theta/T is infinite; the limit of T (phi(x) + x/4) is Theta/4.
     if (temperature == 0) return DEBYE_WALLER_CONSTANT * debyeTemperature / 4.0;
+    // The Debye function's hundred exponentials cost more than the whole sum of a small
+    // cell, and batch work asks for the same temperatures reflection after reflection.
+    struct Memo {
+        double Temperature = std::numeric_limits<double>::quiet_NaN();
+        double DebyeTemperature = std::numeric_limits<double>::quiet_NaN();
+        double Numerator = 0;
+    };
+    thread_local Memo memo;
+    if (memo.Temperature == temperature && memo.DebyeTemperature == debyeTemperature) return memo.Numerator;
     const double x = debyeTemperature / temperature;
-    return DEBYE_WALLER_CONSTANT * temperature * (DebyeFunction(x) + x / 4.0);
+    memo = {temperature, debyeTemperature, DEBYE_WALLER_CONSTANT * temperature * (DebyeFunction(x) + x / 4.0)};
+    return memo.Numerator;
 }
 
 // The one sum over groups and sites; factorsOf(g) yields the factors of group g, computed on
@@ -41,8 +52,6 @@ std::optional<StructureFactorResult> SumStructureFactor(const ElementTables& tab
 
     StructureFactorResult result;
     double cellMass = 0;
-    double thermalNumerator = 0;
-    bool haveThermalNumerator = false;
     for (std::size_t g = 0; g < input.Groups.size(); ++g) {
         const ElementGroup& group = input.Groups[g];
         const ElementFactors factors = factorsOf(g);
@@ -58,15 +67,9 @@ std::optional<StructureFactorResult> SumStructureFactor(const ElementTables& tab
         }
 
         const double theta = input.DebyeTemperature;
-        const double g4 = 4.0 * factors.AtomicMass * (theta * theta) * (input.Spacing * input.Spacing);
-        double exponent = 0;
-        if (g4 > 0) {
-            if (!haveThermalNumerator) {
-                thermalNumerator = DebyeWallerNumerator(input.Temperature, theta);
-                haveThermalNumerator = true;
-            }
-            exponent = thermalNumerator / g4;
-        }
+        const double denominator = 4.0 * factors.AtomicMass * (theta * theta) * (input.Spacing * input.Spacing);
+        const double exponent =
+            denominator > 0 ? DebyeWallerNumerator(input.Temperature, theta) / denominator : 0.0;
         const double debyeWaller = std::exp(-exponent);
 
         const std::complex<double> phaseSum(cosineSum, sineSum);
