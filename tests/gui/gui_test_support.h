@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialog>
 #include <QStringList>
 #include <QtTest>
@@ -133,6 +135,29 @@ inline bool AllResultsEmpty(const ui::CMainDlg& window) {
     for (const QString& text : ResultTexts(window))
         if (!text.isEmpty()) return false;
     return true;
+}
+
+// Replaces a control's text as the user would: select all, then type (or delete).
+inline void Retype(QWidget* control, const QString& text) {
+    control->setFocus();
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(control, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(control, text);
+}
+
+// Picks a list item through the drop-down list, as a mouse or the keyboard would.
+inline void Choose(QComboBox* box, int index) {
+    box->setFocus();
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    list->setCurrentIndex(box->model()->index(index, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    // Closing the list may leave no window active here, unlike on a desktop.
+    box->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(box->window())) qFatal("the window never came back");
+    box->setFocus();
 }
 
 // A started main window, shown and active, in a folder of its own.

@@ -13,9 +13,11 @@
 #include <QtTest>
 
 #include "commands.h"
+#include "gui_test_support.h"
 #include "source_combos.h"
 #include "spin_edit.h"
 
+using namespace velarix::test;
 using velarix::ui::CSpinEdit;
 using velarix::ui::CTemperatureCombo;
 using velarix::ui::CWaveEnergyCombo;
@@ -49,33 +51,11 @@ struct Panel {
         if (!QTest::qWaitForWindowActive(&window)) qFatal("the panel never became active");
     }
 
-    // Replaces the control's text as the user would: select all, type.
-    static void Retype(QWidget* control, const QString& text) {
-        control->setFocus();
-        QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(control, Qt::Key_Backspace);
-        else
-            QTest::keyClicks(control, text);
-    }
     void Leave() {
         elsewhere->setFocus();
         QCoreApplication::processEvents();
     }
 };
-
-// Picks a list item through the drop-down list, as a mouse or the keyboard would.
-void Choose(QComboBox* box, int index) {
-    box->setFocus();
-    box->showPopup();
-    QAbstractItemView* list = box->view();
-    list->setCurrentIndex(box->model()->index(index, 0));
-    QTest::keyClick(list, Qt::Key_Return);
-    // Closing the list may leave no window active here, unlike on a desktop.
-    box->window()->activateWindow();
-    if (!QTest::qWaitForWindowActive(box->window())) qFatal("the window never came back");
-    box->setFocus();
-}
 
 int Clears(const QSignalSpy& spy) {
     int count = 0;
@@ -111,7 +91,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, shown);
         Panel panel;
-        Panel::Retype(panel.spin, typed);
+        Retype(panel.spin, typed);
         QCOMPARE(panel.value, 0.0);  // typing alone keeps the value
         panel.Leave();
         QCOMPARE(panel.value, value);
@@ -141,7 +121,7 @@ private slots:
         QFETCH(bool, up);
         QFETCH(QString, shown);
         Panel panel;
-        Panel::Retype(panel.spin, typed);
+        Retype(panel.spin, typed);
         panel.Leave();
         panel.spin->setText(typed);  // as typed, not committed
         QSignalSpy commands(panel.spin, &CSpinEdit::command);
@@ -157,7 +137,7 @@ private slots:
     void spinTypingClearsOnEveryKeystrokeButSetsNoValue() {
         Panel panel;
         QSignalSpy commands(panel.spin, &CSpinEdit::command);
-        Panel::Retype(panel.spin, "-12");
+        Retype(panel.spin, "-12");
         QTest::keyClick(panel.spin, Qt::Key_Backspace);
         QCOMPARE(Clears(commands), 4);
         QCOMPARE(panel.value, 0.0);
@@ -171,7 +151,7 @@ private slots:
 
     void spinTurnsPastedLineBreaksIntoBlanks() {
         Panel panel;
-        Panel::Retype(panel.spin, "");
+        Retype(panel.spin, "");
         QSignalSpy commands(panel.spin, &CSpinEdit::command);
         QApplication::clipboard()->setText("1\r\n2\n");
         panel.spin->paste();
@@ -205,7 +185,7 @@ private slots:
 
         QSignalSpy inputCommands(input, &CWaveEnergyCombo::command);
         QSignalSpy partnerCommands(input->Partner(), &CWaveEnergyCombo::command);
-        Panel::Retype(input, typed);
+        Retype(input, typed);
         QCOMPARE(input->Partner()->currentText(), partner);
         QCOMPARE(Clears(inputCommands), typed.size());
         QCOMPARE(partnerCommands.count(), 0);  // text written into the partner converts nothing back
@@ -247,7 +227,7 @@ private slots:
     void choosingTheSameItemAgainConvertsAgain() {
         Panel panel;
         Choose(panel.wavelength, 1);
-        Panel::Retype(panel.wavelength, "2");
+        Retype(panel.wavelength, "2");
         QCOMPARE(panel.energy->currentText(), QString("6.1992122"));
         Choose(panel.wavelength, 1);
         QCOMPARE(panel.energy->currentText(), QString("8.04798794"));
@@ -271,7 +251,7 @@ private slots:
         QFETCH(QString, tidied);
         Panel panel;
         QSignalSpy commands(panel.temperature, &CTemperatureCombo::command);
-        Panel::Retype(panel.temperature, typed);
+        Retype(panel.temperature, typed);
         const int typingClears = Clears(commands);
         QCOMPARE(typingClears, std::max<int>(typed.size(), 1));
         panel.Leave();
@@ -292,9 +272,9 @@ private slots:
     // Typing never adds to the lists.
     void enterAddsNoItem() {
         Panel panel;
-        Panel::Retype(panel.wavelength, "1.2");
+        Retype(panel.wavelength, "1.2");
         QTest::keyClick(panel.wavelength, Qt::Key_Return);
-        Panel::Retype(panel.temperature, "77");
+        Retype(panel.temperature, "77");
         QTest::keyClick(panel.temperature, Qt::Key_Return);
         QCOMPARE(panel.wavelength->count(), 2);
         QCOMPARE(panel.temperature->count(), 3);
