@@ -9,8 +9,8 @@ namespace velarix {
 
 std::optional<double> ComputeFormFactor(const ElementTables& tables, int z, double q, Reporter& reporter) {
     if (q > MAX_SCATTERING_VECTOR) {
-        reporter.Warn("Currently, Velarix requires that 2PI over d-spacing\nshould not be greater than 18.5. Now it is " +
-                      FormatG(q) + ".");
+        reporter.Warn("Currently, Velarix requires that 2PI over d-spacing\n"
+                      "should not be greater than 18.5. Now it is " + FormatG(q) + ".");
         return std::nullopt;
     }
     if (z < 1 || z > MAX_ATOMIC_NUMBER) return 0.0;

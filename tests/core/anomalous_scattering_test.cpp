@@ -21,16 +21,17 @@ constexpr std::array<double, 5> NODES = {0.04691007703067, 0.23076534494716, 0.5
 double Hartree(double kev) { return kev * HARTREE_PER_KEV; }
 
 // An absorption edge whose cross section falls as (B/E')^3 above the edge, tabulated the way
-// the published orbital tables are: points 1 to 5 at fixed energies (zero below the edge),
-// points 6 to 10 where the substitution of the orbital's kind puts the quadrature nodes,
-// point 11 just above the edge for kind 0. For it every kind's f' integral has a closed form,
-// and ln(sigma) is linear in ln(E), so the interpolation is exact.
+// the published orbital tables are: points 1 to 5 descending over a wide range (the last
+// below the edge, zero), points 6 to 10 where the substitution of the orbital's kind puts
+// the quadrature nodes, point 11 just above the edge for kind 0. For it every kind's f'
+// integral has a closed form, and ln(sigma) is linear in ln(E), so the interpolation is exact.
 test::OrbitalFixture PowerLawOrbital(int kind, double edgeKev, double sigmaAtEdge, bool withEleventh = true) {
     const auto sigma = [&](double energy) {
         return energy < edgeKev ? 0.0 : sigmaAtEdge * std::pow(edgeKev / energy, 3);
     };
     test::OrbitalFixture orbital{edgeKev, kind, {}};
-    for (const double energy : {40.0, 20.0, 10.0, 5.0, 1.5}) orbital.Points.push_back({energy * edgeKev / 2, sigma(energy * edgeKev / 2)});
+    for (const double multiple : {20.0, 10.0, 5.0, 2.5, 0.75})
+        orbital.Points.push_back({multiple * edgeKev, sigma(multiple * edgeKev)});
     for (const double x : NODES) {
         const double energy = kind == 0 ? edgeKev / x : kind == 1 ? edgeKev / std::sqrt(x) : edgeKev / (x * x);
         orbital.Points.push_back({energy, sigma(energy)});
@@ -115,7 +116,8 @@ TEST(AnomalousScattering, QuadratureReproducesTheKramersKronigIntegral) {
         const double expected = PowerLawFPrime(EDGE_KEV, SIGMA_AT_EDGE, energyKev);
         EXPECT_NEAR(factors.FPrime, expected, c.Tolerance * std::fabs(expected));
         const double sigma = energyKev < EDGE_KEV ? 0 : SIGMA_AT_EDGE * std::pow(EDGE_KEV / energyKev, 3);
-        EXPECT_NEAR(factors.FDoublePrime, FDoublePrimeOf(sigma, energyKev), 1e-12 * FDoublePrimeOf(SIGMA_AT_EDGE, EDGE_KEV));
+        EXPECT_NEAR(factors.FDoublePrime, FDoublePrimeOf(sigma, energyKev),
+                    1e-12 * FDoublePrimeOf(SIGMA_AT_EDGE, EDGE_KEV));
         EXPECT_TRUE(reporter.Messages.empty());
     }
 }

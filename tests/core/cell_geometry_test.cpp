@@ -36,7 +36,8 @@ TEST(CellGeometry, ThermalExpansionScalesEveryLength) {
     EXPECT_NEAR(hot.Volume, reference.Volume * factor * factor * factor, 1e-9);
 
     // At the reference temperature the coefficient has no effect at all.
-    const CellGeometry atReference = ComputeCellGeometry(SILICON_A, SILICON_A, SILICON_A, 90, 90, 90, 1e-3, 293.15, 1, 0, 0);
+    const CellGeometry atReference =
+        ComputeCellGeometry(SILICON_A, SILICON_A, SILICON_A, 90, 90, 90, 1e-3, 293.15, 1, 0, 0);
     EXPECT_EQ(atReference.Spacing, reference.Spacing);
     EXPECT_EQ(atReference.Volume, reference.Volume);
 }

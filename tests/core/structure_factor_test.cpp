@@ -77,8 +77,10 @@ TEST_F(SampleSilicon, Reflection111WithTheDebyeWallerFactor) {
     // Diamond 111: four fcc sites in phase, the other four a quarter turn behind: 4 (1 - i).
     const std::complex<double> phases = 4.0 * (1.0 - I);
     const AnomalousFactors anomalous = Anomalous();
-    ExpectComplexNear(result.DispersiveSum, (FormFactor(input.Spacing) + anomalous.FPrime) * debyeWaller * phases, 1e-12);
-    ExpectComplexNear(result.AbsorptiveSum, (anomalous.FDoublePrime + CrossSectionTerm()) * debyeWaller * phases, 1e-12);
+    ExpectComplexNear(result.DispersiveSum, (FormFactor(input.Spacing) + anomalous.FPrime) * debyeWaller * phases,
+                      1e-12);
+    ExpectComplexNear(result.AbsorptiveSum, (anomalous.FDoublePrime + CrossSectionTerm()) * debyeWaller * phases,
+                      1e-12);
     EXPECT_TRUE(reporter_.Messages.empty());
 }
 
@@ -133,7 +135,8 @@ TEST_F(SampleSilicon, ZeroTemperatureTakesTheLimit) {
     // W = 11490.4 Theta / (4 G), G = 4 A Theta^2 d^2: only zero-point motion is left.
     const double g = 4 * 28.0855 * 532.0 * 532.0 * input.Spacing * input.Spacing;
     const double debyeWaller = std::exp(-11490.4 * 532 / (4 * g));
-    ExpectComplexNear(atZero.DispersiveSum, (FormFactor(input.Spacing) + Anomalous().FPrime) * debyeWaller * 8.0, 1e-12);
+    ExpectComplexNear(atZero.DispersiveSum, (FormFactor(input.Spacing) + Anomalous().FPrime) * debyeWaller * 8.0,
+                      1e-12);
 
     input.Temperature = 1e-3;
     const StructureFactorResult nearZero = Compute(input);
@@ -163,7 +166,8 @@ TEST_F(SampleSilicon, PreparedFactorsGiveTheSameResult) {
     for (const auto& hkl : {std::array<double, 3>{1, 1, 1}, {0, 0, 0}, {3, 1, -1}, {4, 0, 0}}) {
         const StructureFactorInput input = Input(hkl[0], hkl[1], hkl[2]);
         const StructureFactorResult direct = Compute(input);
-        const std::optional<StructureFactorResult> prepared = ComputeStructureFactor(*tables_, input, factors, reporter_);
+        const std::optional<StructureFactorResult> prepared =
+            ComputeStructureFactor(*tables_, input, factors, reporter_);
         ASSERT_TRUE(prepared);
         EXPECT_EQ(prepared->DispersiveSum, direct.DispersiveSum);
         EXPECT_EQ(prepared->AbsorptiveSum, direct.AbsorptiveSum);
@@ -193,7 +197,8 @@ TEST(StructureFactor, RefusalStopsAtTheFirstGroupAfterItsWarnings) {
     ASSERT_EQ(reporter.Messages.size(), 6u);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(reporter.Messages[i].Text, "Factor cancels");
     EXPECT_EQ(reporter.Messages[5].Text,
-              "Currently, Velarix requires that 2PI over d-spacing\nshould not be greater than 18.5. Now it is 20.944.");
+              "Currently, Velarix requires that 2PI over d-spacing\n"
+              "should not be greater than 18.5. Now it is 20.944.");
 
     // Prepared factors have said their warnings already; only the refusal is left.
     const std::vector<ElementFactors> factors = PrepareElementFactors(*tables, groups, 8000, reporter);
