@@ -22,7 +22,7 @@ struct Sample {
         tables = LoadElementData(VELARIX_BIN_DIR, messages);
         const auto record = ParseStructureText(SampleStructureText());
         if (!tables || !record) std::abort();
-        structure = cli::StructureFromRecord(*record);
+        structure = StructureFromRecord(*record);
     }
     std::unique_ptr<ElementTables> tables;
     CrystalStructure structure;

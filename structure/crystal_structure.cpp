@@ -32,4 +32,34 @@ std::vector<AtomSite> FlattenGroups(const std::vector<ElementGroup>& groups) {
     return atoms;
 }
 
+StructureRecord RecordFromStructure(const CrystalStructure& structure) {
+    StructureRecord record;
+    record.CrystalName = structure.CrystalName;
+    record.A = structure.A;
+    record.B = structure.B;
+    record.C = structure.C;
+    record.Alpha = structure.Alpha;
+    record.Beta = structure.Beta;
+    record.Gamma = structure.Gamma;
+    record.DebyeTemperature = structure.DebyeTemperature;
+    record.ExpansionCoefficient = structure.ExpansionCoefficient * EXPANSION_STRUCTURE_TO_RECORD;
+    record.Atoms = FlattenGroups(structure.Groups);
+    return record;
+}
+
+CrystalStructure StructureFromRecord(const StructureRecord& record) {
+    CrystalStructure structure;
+    structure.CrystalName = record.CrystalName;
+    structure.A = record.A;
+    structure.B = record.B;
+    structure.C = record.C;
+    structure.Alpha = record.Alpha;
+    structure.Beta = record.Beta;
+    structure.Gamma = record.Gamma;
+    structure.DebyeTemperature = record.DebyeTemperature;
+    structure.ExpansionCoefficient = record.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE;
+    structure.Groups = GroupByElement(record.Atoms);
+    return structure;
+}
+
 }  // namespace velarix

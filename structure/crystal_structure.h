@@ -41,4 +41,13 @@ struct CrystalStructure {
 std::vector<ElementGroup> GroupByElement(const std::vector<AtomSite>& atoms);
 std::vector<AtomSite> FlattenGroups(const std::vector<ElementGroup>& groups);
 
+// The editor and files speak 10^-6 / K, the calculation 1/K. Both directions multiply, so
+// a typed 2.56 comes back as 2.56.
+inline constexpr double EXPANSION_RECORD_TO_STRUCTURE = 1e-6;
+inline constexpr double EXPANSION_STRUCTURE_TO_RECORD = 1e6;
+
+// Between the two forms: atoms flattened or grouped, expansion coefficient rescaled.
+StructureRecord RecordFromStructure(const CrystalStructure& structure);
+CrystalStructure StructureFromRecord(const StructureRecord& record);
+
 }  // namespace velarix

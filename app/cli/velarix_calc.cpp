@@ -128,21 +128,6 @@ void StreamReporter::Report(const Message& message) {
     std::fflush(stream_);
 }
 
-CrystalStructure StructureFromRecord(const StructureRecord& record) {
-    CrystalStructure structure;
-    structure.CrystalName = record.CrystalName;
-    structure.A = record.A;
-    structure.B = record.B;
-    structure.C = record.C;
-    structure.Alpha = record.Alpha;
-    structure.Beta = record.Beta;
-    structure.Gamma = record.Gamma;
-    structure.DebyeTemperature = record.DebyeTemperature;
-    structure.ExpansionCoefficient = record.ExpansionCoefficient * 1e-6;
-    structure.Groups = GroupByElement(record.Atoms);
-    return structure;
-}
-
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);

@@ -55,8 +55,4 @@ private:
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages);
 
-// The structure as the window holds it after the editor's OK: atoms grouped by element,
-// the expansion coefficient in 1/K.
-CrystalStructure StructureFromRecord(const StructureRecord& record);
-
 }  // namespace velarix::cli
