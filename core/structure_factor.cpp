@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 #include "anomalous_scattering.h"
 #include "form_factor.h"
@@ -107,8 +106,7 @@ std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables&
                                                             const StructureFactorInput& input,
                                                             std::span<const ElementFactors> factors,
                                                             Reporter& reporter) {
-    if (factors.size() != input.Groups.size())
-        throw std::invalid_argument("ComputeStructureFactor: one prepared factor set per element group is needed");
+    if (factors.size() != input.Groups.size()) return std::nullopt;
     return SumStructureFactor(tables, input, [&](std::size_t g) { return factors[g]; }, reporter);
 }
 

@@ -50,8 +50,8 @@ std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, s
                                                   double energyEv, Reporter& reporter);
 
 // The same result from factors that PrepareElementFactors made for input.Groups at
-// input.EnergyEv; only the form factor's refusal is reported. Throws std::invalid_argument
-// when the factors do not match the groups one for one.
+// input.EnergyEv; only the form factor's refusal is reported. Factors that do not match the
+// groups one for one are a caller's mistake: the result is then empty, with nothing reported.
 std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables& tables,
                                                             const StructureFactorInput& input,
                                                             std::span<const ElementFactors> factors,

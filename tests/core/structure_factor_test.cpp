@@ -174,8 +174,7 @@ TEST_F(SampleSilicon, PreparedFactorsGiveTheSameResult) {
         EXPECT_EQ(prepared->CrystalDensity, direct.CrystalDensity);
         EXPECT_EQ(prepared->SusceptibilityScale, direct.SusceptibilityScale);
     }
-    EXPECT_THROW(ComputeStructureFactor(*tables_, Input(1, 1, 1), std::span<const ElementFactors>(), reporter_),
-                 std::invalid_argument);
+    EXPECT_FALSE(ComputeStructureFactor(*tables_, Input(1, 1, 1), std::span<const ElementFactors>(), reporter_));
 }
 
 TEST(StructureFactor, RefusalStopsAtTheFirstGroupAfterItsWarnings) {
