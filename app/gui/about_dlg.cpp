@@ -32,7 +32,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ok_(new QPushButton(tr(
     title->setTextFormat(Qt::RichText);
     title->setText(QStringLiteral(
         "<div style='color:#1f4e79'><span style='font-size:22pt; font-weight:bold'>Velarix</span>"
-        "<span style='font-size:12pt'>&nbsp;&nbsp;1.0</span></div>"
+        "<span style='font-size:11pt'>&nbsp;&nbsp;Version 1.0</span></div>"
         "<div><i>by the Velarix developers</i></div>"));
 
     auto* emblem = new QLabel(this);
@@ -74,7 +74,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ok_(new QPushButton(tr(
                        "\"Velarix.Data\" and its help \"Velarix.chm\"."),
         Qt::AlignLeft, frame));
     text->addWidget(Paragraph(
-        QStringLiteral("Questions and reports: the Velarix developers, through the project's issue tracker"),
+        QStringLiteral("Questions and bug reports: the Velarix project's issue tracker"),
         Qt::AlignHCenter, frame));
 
     auto* layout = new QVBoxLayout(this);

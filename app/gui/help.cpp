@@ -37,8 +37,13 @@ void OpenHelp() {
     }
     const QString& viewer = HelpViewer();
     if (viewer.isEmpty()) return;
-    // Whatever the viewer makes of a missing file is its own affair.
-    QProcess::startDetached(viewer, {HelpFilePath()}, QDir::currentPath());
+    // Whatever the viewer makes of a missing file is its own affair, and so is what it prints.
+    QProcess process;
+    process.setProgram(viewer);
+    process.setArguments({HelpFilePath()});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }
 
 void SetHelpHook(std::function<void(const QString&)> hook) { Hook() = std::move(hook); }

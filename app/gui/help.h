@@ -9,8 +9,9 @@ namespace velarix::ui {
 
 inline constexpr char HELP_FILE_NAME[] = "Velarix.chm";
 
-// The help file as the viewer is given it: in the current directory, not beside the
-// executable, so a user may keep a help file of their own language where they work.
+// The help file as the viewer is given it: in the current directory. It is the one file of
+// the program not looked for beside the executable; scripts/run starts the program in build/bin,
+// where the build puts it.
 QString HelpFilePath();
 
 // Starts the first viewer found (xchm, kchmviewer) on HelpFilePath(), detached. With no

@@ -96,6 +96,8 @@ void CMainDlg::CreateControls() {
     structureButton_ = Button(QStringLiteral("Crystal &Structure..."), "structureButton", this);
     structureName_ = new CColorStatic(QString::fromLatin1(NO_STRUCTURE_TEXT), this);
     structureName_->setObjectName(QStringLiteral("structureName"));
+    // A long crystal name is cut at the frame rather than widening the fixed-size window.
+    structureName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     structureName_->setMinimumWidth(240);
     helpButton_ = Button(QStringLiteral("H&elp"), "helpButton", this, false);
     aboutButton_ = Button(QStringLiteral("&About..."), "aboutButton", this);

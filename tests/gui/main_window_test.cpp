@@ -209,6 +209,16 @@ private slots:
         QVERIFY(!window->ResultsCleared());
     }
 
+    void aLongStructureNameKeepsTheWindowSize() {
+        ShownWindow window;
+        const QSize size = window->size();
+        CrystalStructure structure = SampleSilicon();
+        structure.CrystalName = std::string(300, 'W');
+        window->SetStructure(structure);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), size);
+    }
+
     void polarizationFollowsTheRadios() {
         ShownWindow window;
         Do(*window, "pi");
