@@ -72,8 +72,6 @@ QFrame* EtchedFrame(QWidget* parent) {
     return frame;
 }
 
-QString Text(const std::string& windows1252) { return FromFileText(windows1252); }
-
 }  // namespace
 
 CMainDlg::CMainDlg(std::string moduleDirectory, QWidget* parent)
@@ -334,9 +332,9 @@ void CMainDlg::InitDialog() {
     wavelengthBox_->SetPartner(energyBox_);
     energyBox_->SetPartner(wavelengthBox_);
 
-    for (const std::string& item : settings_.WavelengthList) wavelengthBox_->addItem(Text(item));
-    for (const std::string& item : settings_.EnergyList) energyBox_->addItem(Text(item));
-    for (const std::string& item : settings_.TemperatureList) temperatureBox_->addItem(Text(item));
+    for (const std::string& item : settings_.WavelengthList) wavelengthBox_->addItem(FromFileText(item));
+    for (const std::string& item : settings_.EnergyList) energyBox_->addItem(FromFileText(item));
+    for (const std::string& item : settings_.TemperatureList) temperatureBox_->addItem(FromFileText(item));
     settings_.TemperatureList = {};
 
     // A box shows its own initial value; its partner shows the conversion, or nothing when
@@ -355,13 +353,13 @@ void CMainDlg::InitDialog() {
 
 void CMainDlg::SetStructure(CrystalStructure structure) {
     structure_ = std::move(structure);
-    structureName_->setText(QStringLiteral(" ") + Text(structure_.CrystalName));
+    structureName_->setText(QStringLiteral(" ") + FromFileText(structure_.CrystalName));
     OnClearResults();
 }
 
 void CMainDlg::OnCrystalStructure() {
     if (!EditCrystalStructure(this, structure_, moduleDirectory_)) return;
-    structureName_->setText(QStringLiteral(" ") + Text(structure_.CrystalName));
+    structureName_->setText(QStringLiteral(" ") + FromFileText(structure_.CrystalName));
     OnClearResults();
 }
 
@@ -400,7 +398,7 @@ void CMainDlg::OnCalculate() {
 void CMainDlg::ShowResults(const CalculationResult& result) {
     for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
         if (!result.Fields[field]) continue;
-        results_[field]->setText(Text(*result.Fields[field]));
+        results_[field]->setText(FromFileText(*result.Fields[field]));
         results_[field]->setCursorPosition(0);
         resultsCleared_ = false;
     }

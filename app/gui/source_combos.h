@@ -64,7 +64,8 @@ public:
     void Tidy() override;
 };
 
-// "x" of the partner box for "x" of this one: keV from Å or Å from keV.
+// The partner's text for a value of this box, keV from Å or Å from keV (the one conversion
+// serves both ways); empty when the value is not positive.
 QString ConvertedText(double value);
 
 }  // namespace velarix::ui
