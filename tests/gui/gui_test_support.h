@@ -93,21 +93,7 @@ public:
 };
 
 // The silicon of Sample.struct as the main window holds it after the editor's OK.
-inline CrystalStructure SampleSilicon() {
-    const StructureRecord record = *ParseStructureText(SampleStructureText());
-    CrystalStructure structure;
-    structure.CrystalName = record.CrystalName;
-    structure.A = record.A;
-    structure.B = record.B;
-    structure.C = record.C;
-    structure.Alpha = record.Alpha;
-    structure.Beta = record.Beta;
-    structure.Gamma = record.Gamma;
-    structure.DebyeTemperature = record.DebyeTemperature;
-    structure.ExpansionCoefficient = record.ExpansionCoefficient * 1e-6;
-    structure.Groups = GroupByElement(record.Atoms);
-    return structure;
-}
+inline CrystalStructure SampleSilicon() { return StructureFromRecord(*ParseStructureText(SampleStructureText())); }
 
 // A child control by name; the test fails at once when it is missing.
 template <class Widget>
