@@ -7,6 +7,7 @@
 #include "element_symbols.h"
 #include "number_format.h"
 #include "physical_constants.h"
+#include "prepared_calculation.h"
 
 namespace velarix::cli {
 namespace {
@@ -106,7 +107,7 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
             temperature = ReadNumber(*text);
-            if (!temperature || !(*temperature >= MIN_TEMPERATURE))
+            if (!temperature || !(*temperature >= MIN_CRYSTAL_TEMPERATURE))
                 return Refuse("the temperature must be a number of at least 1e-6 K, not \"" + std::string(*text) +
                               "\"");
         } else if (arg == "--polarization") {

@@ -11,7 +11,6 @@
 namespace velarix::cli {
 
 inline constexpr int MAX_MILLER_INDEX = 999;             // as the window's h, k, l boxes
-inline constexpr double MIN_TEMPERATURE = 1e-6;          // K, the smallest the window accepts
 inline constexpr double DEFAULT_WAVELENGTH = 1.540562;   // Å, Cu K-alpha1
 inline constexpr double DEFAULT_TEMPERATURE = 293.15;    // K
 inline constexpr long long MAX_ENERGY_COUNT = 10'000'000;  // rows of one atom table

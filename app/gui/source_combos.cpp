@@ -10,14 +10,9 @@
 #include "number_format.h"
 #include "number_parse.h"
 #include "physical_constants.h"
+#include "prepared_calculation.h"
 
 namespace velarix::ui {
-namespace {
-
-// The lowest crystal temperature the program takes, K; also the first built-in list item.
-constexpr double MIN_TEMPERATURE = 1e-6;
-
-}  // namespace
 
 double ParseBoxText(const QString& text) { return ParseNumber(ToFileText(text).c_str()); }
 
@@ -87,7 +82,7 @@ CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
 
 void CTemperatureCombo::Tidy() {
     const double x = ParseBoxText(currentText());
-    setEditText(QString::fromStdString(FormatNumber(x >= MIN_TEMPERATURE ? x : MIN_TEMPERATURE)));
+    setEditText(QString::fromStdString(FormatNumber(x >= MIN_CRYSTAL_TEMPERATURE ? x : MIN_CRYSTAL_TEMPERATURE)));
 }
 
 }  // namespace velarix::ui

@@ -1,13 +1,10 @@
 #pragma once
-// Stand-ins for the user in the window's Qt tests: message boxes are recorded, modal dialogs
-// are served by scripted steps, and each start gets a folder of its own with the data file.
+// The window's Qt tests: each start gets a folder of its own with the data file, and helpers
+// that read and drive the window's controls as a user would.
 
-#include <deque>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -19,68 +16,12 @@
 #include "color_controls.h"
 #include "crystal_structure.h"
 #include "main_dlg.h"
-#include "message_box.h"
-#include "modal_run.h"
 #include "sample_structure.h"
 #include "structure_file.h"
 #include "test_paths.h"
+#include "user_stand_ins.h"
 
 namespace velarix::test {
-
-// Records every message box and answers OK (No to questions).
-class MessageLog {
-public:
-    MessageLog() {
-        ui::SetMessageHook([this](const Message& message) {
-            Messages.push_back(message);
-            return message.Icon == MessageIcon::Question ? QMessageBox::No : QMessageBox::Ok;
-        });
-    }
-    ~MessageLog() { ui::SetMessageHook({}); }
-    MessageLog(const MessageLog&) = delete;
-    MessageLog& operator=(const MessageLog&) = delete;
-
-    QStringList Texts() const {
-        QStringList texts;
-        for (const Message& message : Messages) texts << QString::fromStdString(message.Text);
-        return texts;
-    }
-
-    std::vector<Message> Messages;
-};
-
-// Serves each modal dialog with the next step; one nobody expected is rejected and counted.
-class DialogScript {
-public:
-    using Step = std::function<int(QDialog&)>;
-
-    DialogScript() {
-        ui::SetDialogHook([this](QDialog& dialog) {
-            Shown << dialog.windowTitle();
-            if (steps_.empty()) {
-                ++Unexpected;
-                return int(QDialog::Rejected);
-            }
-            Step step = std::move(steps_.front());
-            steps_.pop_front();
-            return step(dialog);
-        });
-    }
-    ~DialogScript() { ui::SetDialogHook({}); }
-    DialogScript(const DialogScript&) = delete;
-    DialogScript& operator=(const DialogScript&) = delete;
-
-    DialogScript& Then(Step step) {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    QStringList Shown;  // window titles, in the order the dialogs came up
-    int Unexpected = 0;
-
-private:
-    std::deque<Step> steps_;
-};
 
 // The folder of one start of the program: the element data file, and whatever else a test puts there.
 class ModuleFolder : public TemporaryFolder {
