@@ -17,7 +17,8 @@ constexpr double GRID_SNAP = 5e-7;
 constexpr double GRID_TOLERANCE = 1e-6;
 
 double RoundHalfAwayFromZero(double x) {
-    return x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
+    // Adding +0 turns the -0 that trunc gives for -0.5 < x < 0 into 0, so the field never shows "-0".
+    return x >= 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5) + 0.0;
 }
 
 }  // namespace

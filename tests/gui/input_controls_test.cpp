@@ -78,6 +78,7 @@ private slots:
         QTest::newRow("half up") << "2.5" << 3.0 << "3";
         QTest::newRow("half down") << "-2.5" << -3.0 << "-3";
         QTest::newRow("below half") << "2.49" << 2.0 << "2";
+        QTest::newRow("small negative rounds to 0, not -0") << "-0.4" << 0.0 << "0";
         QTest::newRow("above maximum") << "1500" << 999.0 << "999";
         QTest::newRow("below minimum") << "-1500" << -999.0 << "-999";
         QTest::newRow("not a number") << "abc" << 0.0 << "0";
