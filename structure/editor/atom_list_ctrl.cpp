@@ -133,8 +133,8 @@ void CAtomListCtrl::keyPressEvent(QKeyEvent* event) {
         DeleteSelectedRow();
     } else if (event->key() == Qt::Key_E && !(event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))) {
         EditSelectedRow();
-        // Not passed on: the grid's type-ahead search would jump to a row whose text
-        // starts with "E" (Er, Eu), which the list never did.
+        // Not passed on: the grid's type-ahead search would then move the selection away
+        // from the row just edited, to one whose text starts with "E" (Er, Eu).
         event->accept();
         return;
     }
