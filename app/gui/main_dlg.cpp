@@ -353,12 +353,14 @@ void CMainDlg::InitDialog() {
 
 void CMainDlg::SetStructure(CrystalStructure structure) {
     structure_ = std::move(structure);
-    structureName_->setText(QStringLiteral(" ") + FromFileText(structure_.CrystalName));
-    OnClearResults();
+    OnStructureReplaced();
 }
 
 void CMainDlg::OnCrystalStructure() {
-    if (!EditCrystalStructure(this, structure_, moduleDirectory_)) return;
+    if (EditCrystalStructure(this, structure_, moduleDirectory_)) OnStructureReplaced();
+}
+
+void CMainDlg::OnStructureReplaced() {
     structureName_->setText(QStringLiteral(" ") + FromFileText(structure_.CrystalName));
     OnClearResults();
 }

@@ -80,6 +80,8 @@ private:
     void CreateControls();
     bool LoadData();
     void InitDialog();
+    // The label names the new structure and the results, computed for the old one, go.
+    void OnStructureReplaced();
     void OnInputMode(int mode);
     void OnPolarization(int flag);
 
