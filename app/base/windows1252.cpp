@@ -40,6 +40,9 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 char ByteOf(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    // The five undefined bytes travel as the control characters of the same number, so
+    // they must come back as themselves, or a name read from a file loses them on saving.
+    if (c < 0xA0 && HIGH_CONTROL_BLOCK[c - 0x80] == 0) return static_cast<char>(c);
     for (std::size_t i = 0; i < HIGH_CONTROL_BLOCK.size(); ++i)
         if (HIGH_CONTROL_BLOCK[i] == c) return static_cast<char>(0x80 + i);
     return '?';

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "file_replace.h"
@@ -51,6 +53,13 @@ TEST(Windows1252, ConvertsTheProgramsSpecialCharactersBothWays) {
     EXPECT_EQ(Utf8ToWindows1252("\xC3\x85\xC2\xB0\xE2\x82\xAC"), "\xC5\xB0\x80");
     EXPECT_EQ(Utf8ToWindows1252("\xCE\xB1"), "?");  // Greek alpha has no code
     EXPECT_EQ(Utf8ToWindows1252("\xFF"), "?");
+}
+
+TEST(Windows1252, EveryByteSurvivesTheWayThroughUtf8) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(bytes)), bytes);
+    EXPECT_EQ(Utf8ToWindows1252("\xC2\x80"), "?");  // U+0080 is not the euro sign's byte
 }
 
 }  // namespace
