@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <new>
 #include <sys/stat.h>
@@ -33,7 +34,18 @@ mode_t CreationMode(const std::string& path) {
 
 }  // namespace
 
-FileWriteResult ReplaceFileContents(const std::string& path, std::string_view bytes) {
+FileWriteResult ReplaceFileContents(const std::string& requestedPath, std::string_view bytes) {
+    // Through a link to the file it names: renaming over the link itself would turn it into
+    // a copy and leave the file the user meant unchanged.
+    std::string path = requestedPath;
+    if (char* resolved = ::realpath(requestedPath.c_str(), nullptr)) {
+        path = resolved;
+        std::free(resolved);
+    }
+    // Renaming needs only the folder's permission; a file that may not be written stays
+    // as it is, as opening it for writing would have refused.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return FileWriteResult::CannotCreate;
+
     std::vector<char> temporary(path.begin(), path.end());
     const std::string suffix = ".tmpXXXXXX";
     temporary.insert(temporary.end(), suffix.begin(), suffix.end());

@@ -2,7 +2,8 @@
 // Writing a whole file so that a failure never leaves a half-written file in place of a
 // good one: the bytes go to a temporary file in the same folder, which is flushed to disk
 // and then renamed over the target. On failure the target is untouched and the temporary
-// is removed.
+// is removed. A link is followed to the file it names; an existing file without write
+// permission is refused as CannotCreate.
 
 #include <string>
 #include <string_view>

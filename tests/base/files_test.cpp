@@ -33,6 +33,25 @@ TEST(ReplaceFileContents, LeavesTheOldFileWhenTheFolderCannotTakeANewOne) {
     EXPECT_EQ(folder.Read("good.struct"), "good");
 }
 
+TEST(ReplaceFileContents, WritesThroughALinkAndKeepsIt) {
+    test::TemporaryFolder folder;
+    folder.Write("target.struct", "old");
+    std::filesystem::create_symlink("target.struct", folder.File("link.struct"));
+    ASSERT_EQ(ReplaceFileContents(folder.File("link.struct"), "new"), FileWriteResult::Written);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.File("link.struct")));
+    EXPECT_EQ(folder.Read("target.struct"), "new");
+}
+
+TEST(ReplaceFileContents, RefusesAFileThatMayNotBeWritten) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
+    test::TemporaryFolder folder;
+    folder.Write("kept.struct", "kept");
+    ::chmod(folder.File("kept.struct").c_str(), 0444);
+    EXPECT_EQ(ReplaceFileContents(folder.File("kept.struct"), "lost"), FileWriteResult::CannotCreate);
+    EXPECT_EQ(folder.Read("kept.struct"), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
 TEST(ReplaceFileContents, FailsCleanlyWhenTheTargetIsAFolder) {
     test::TemporaryFolder folder;
     std::filesystem::create_directory(folder.File("dir"));
