@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "calculation.h"
-#include "element_data_file.h"
-#include "prepared_calculation.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "velarix_calc.h"
+#include "calculation/calculation.h"
+#include "core/element_data_file.h"
+#include "calculation/prepared_calculation.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "cli/velarix_calc.h"
 
 namespace velarix {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "element_data_file.h"
-#include "file_replace.h"
+#include "core/element_data_file.h"
+#include "base/file_replace.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "anomalous_scattering.h"
-#include "cell_geometry.h"
-#include "element_data_file.h"
-#include "structure_factor.h"
+#include "core/anomalous_scattering.h"
+#include "core/cell_geometry.h"
+#include "core/element_data_file.h"
+#include "core/structure_factor.h"
 
 namespace {
 

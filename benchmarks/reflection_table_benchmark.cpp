@@ -18,12 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "element_data_file.h"
-#include "physical_constants.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "structure_factor.h"
-#include "velarix_calc.h"
+#include "core/element_data_file.h"
+#include "core/physical_constants.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "core/structure_factor.h"
+#include "cli/velarix_calc.h"
 
 // Last, and its PI and TWOPI macros dropped: they would clash with the program's constants.
 #include <xraylib/xraylib.h>

@@ -1,11 +1,11 @@
-#include "anomalous_scattering.h"
+#include "core/anomalous_scattering.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
-#include "physical_constants.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 namespace {

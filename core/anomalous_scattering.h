@@ -1,8 +1,8 @@
 #pragma once
 // Anomalous scattering factors f' and f'' by the Cromer-Liberman method.
 
-#include "element_tables.h"
-#include "reporter.h"
+#include "core/element_tables.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

@@ -1,8 +1,8 @@
-#include "cell_geometry.h"
+#include "core/cell_geometry.h"
 
 #include <cmath>
 
-#include "physical_constants.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 namespace {

@@ -1,4 +1,4 @@
-#include "element_data_file.h"
+#include "core/element_data_file.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "module_directory.h"
+#include "base/module_directory.h"
 
 namespace velarix {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "element_tables.h"
-#include "reporter.h"
+#include "core/element_tables.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

@@ -1,4 +1,4 @@
-#include "element_symbols.h"
+#include "core/element_symbols.h"
 
 namespace velarix {
 

@@ -1,9 +1,9 @@
-#include "form_factor.h"
+#include "core/form_factor.h"
 
 #include <cmath>
 
-#include "number_format.h"
-#include "physical_constants.h"
+#include "base/number_format.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "element_tables.h"
-#include "reporter.h"
+#include "core/element_tables.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

@@ -1,11 +1,11 @@
-#include "structure_factor.h"
+#include "core/structure_factor.h"
 
 #include <cmath>
 #include <limits>
 
-#include "anomalous_scattering.h"
-#include "form_factor.h"
-#include "physical_constants.h"
+#include "core/anomalous_scattering.h"
+#include "core/form_factor.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 namespace {

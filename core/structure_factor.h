@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "element_group.h"
-#include "element_tables.h"
-#include "reporter.h"
+#include "core/element_group.h"
+#include "core/element_tables.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

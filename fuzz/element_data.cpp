@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "element_data_file.h"
+#include "core/element_data_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto tables = velarix::ParseElementData({data, size});

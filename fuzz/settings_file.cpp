@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ini_settings.h"
+#include "settings/ini_settings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string_view>
 
-#include "number_format.h"
-#include "number_parse.h"
-#include "structure_file.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "structure/structure_file.h"
 
 namespace {
 

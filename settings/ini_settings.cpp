@@ -1,13 +1,13 @@
-#include "ini_settings.h"
+#include "settings/ini_settings.h"
 
 #include <new>
 
-#include "file_replace.h"
-#include "module_directory.h"
-#include "number_format.h"
-#include "number_parse.h"
-#include "source_lists.h"
-#include "text_lines.h"
+#include "base/file_replace.h"
+#include "base/module_directory.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "settings/source_lists.h"
+#include "base/text_lines.h"
 
 namespace velarix {
 namespace {

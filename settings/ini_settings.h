@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reporter.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

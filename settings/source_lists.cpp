@@ -1,4 +1,4 @@
-#include "source_lists.h"
+#include "settings/source_lists.h"
 
 namespace velarix {
 

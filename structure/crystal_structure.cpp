@@ -1,8 +1,8 @@
-#include "crystal_structure.h"
+#include "structure/crystal_structure.h"
 
 #include <array>
 
-#include "element_tables.h"
+#include "core/element_tables.h"
 
 namespace velarix {
 

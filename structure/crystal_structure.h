@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "element_group.h"
+#include "core/element_group.h"
 
 namespace velarix {
 

@@ -1,7 +1,7 @@
-#include "sample_structure.h"
+#include "structure/sample_structure.h"
 
-#include "file_replace.h"
-#include "module_directory.h"
+#include "base/file_replace.h"
+#include "base/module_directory.h"
 
 namespace velarix {
 

@@ -1,14 +1,14 @@
-#include "structure_file.h"
+#include "structure/structure_file.h"
 
 #include <algorithm>
 #include <new>
 
-#include "element_symbols.h"
-#include "element_tables.h"
-#include "file_replace.h"
-#include "number_format.h"
-#include "number_parse.h"
-#include "text_lines.h"
+#include "core/element_symbols.h"
+#include "core/element_tables.h"
+#include "base/file_replace.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "base/text_lines.h"
 
 namespace velarix {
 namespace {

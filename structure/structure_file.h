@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "crystal_structure.h"
-#include "reporter.h"
+#include "structure/crystal_structure.h"
+#include "base/reporter.h"
 
 namespace velarix {
 

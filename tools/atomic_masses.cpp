@@ -1,10 +1,10 @@
-#include "atomic_masses.h"
+#include "tools/atomic_masses.h"
 
 #include <optional>
 
-#include "data_source_error.h"
-#include "element_symbols.h"
-#include "text_fields.h"
+#include "tools/data_source_error.h"
+#include "core/element_symbols.h"
+#include "tools/text_fields.h"
 
 namespace velarix::databuild {
 namespace {

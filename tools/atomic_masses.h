@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "element_tables.h"
+#include "core/element_tables.h"
 
 namespace velarix::databuild {
 

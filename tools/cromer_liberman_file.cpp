@@ -1,13 +1,13 @@
-#include "cromer_liberman_file.h"
+#include "tools/cromer_liberman_file.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "data_source_error.h"
-#include "orbital_points.h"
-#include "packed_number.h"
-#include "physical_constants.h"
-#include "text_fields.h"
+#include "tools/data_source_error.h"
+#include "tools/orbital_points.h"
+#include "tools/packed_number.h"
+#include "core/physical_constants.h"
+#include "tools/text_fields.h"
 
 namespace velarix::databuild {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "element_tables.h"
+#include "core/element_tables.h"
 
 namespace velarix::databuild {
 

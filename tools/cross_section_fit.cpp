@@ -1,12 +1,12 @@
-#include "cross_section_fit.h"
+#include "tools/cross_section_fit.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "data_source_error.h"
-#include "polynomial_fit.h"
-#include "xraylib_source.h"
+#include "tools/data_source_error.h"
+#include "tools/polynomial_fit.h"
+#include "tools/xraylib_source.h"
 
 namespace velarix::databuild {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <functional>
 
-#include "element_tables.h"
+#include "core/element_tables.h"
 
 namespace velarix::databuild {
 

@@ -1,7 +1,7 @@
-#include "element_data_builder.h"
+#include "tools/element_data_builder.h"
 
-#include "cross_section_fit.h"
-#include "light_elements.h"
+#include "tools/cross_section_fit.h"
+#include "tools/light_elements.h"
 
 namespace velarix::databuild {
 

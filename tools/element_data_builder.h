@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "atomic_masses.h"
-#include "cromer_liberman_file.h"
-#include "element_tables.h"
-#include "form_factor_library.h"
+#include "tools/atomic_masses.h"
+#include "tools/cromer_liberman_file.h"
+#include "core/element_tables.h"
+#include "tools/form_factor_library.h"
 
 namespace velarix::databuild {
 

@@ -1,11 +1,11 @@
-#include "form_factor_library.h"
+#include "tools/form_factor_library.h"
 
 #include <optional>
 #include <vector>
 
-#include "data_source_error.h"
-#include "element_symbols.h"
-#include "text_fields.h"
+#include "tools/data_source_error.h"
+#include "core/element_symbols.h"
+#include "tools/text_fields.h"
 
 namespace velarix::databuild {
 namespace {

@@ -1,7 +1,7 @@
-#include "light_elements.h"
+#include "tools/light_elements.h"
 
-#include "orbital_points.h"
-#include "xraylib_source.h"
+#include "tools/orbital_points.h"
+#include "tools/xraylib_source.h"
 
 namespace velarix::databuild {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // Hydrogen, helium and lithium, which the Cromer-Liberman files do not cover.
 
-#include "element_tables.h"
+#include "core/element_tables.h"
 
 namespace velarix::databuild {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "data_source_error.h"
-#include "element_data_builder.h"
-#include "element_data_file.h"
-#include "file_replace.h"
+#include "tools/data_source_error.h"
+#include "tools/element_data_builder.h"
+#include "core/element_data_file.h"
+#include "base/file_replace.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "packed_number.h"
+#include "tools/packed_number.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "polynomial_fit.h"
+#include "tools/polynomial_fit.h"
 
 #include <cmath>
 #include <stdexcept>

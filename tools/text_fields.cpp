@@ -1,11 +1,11 @@
-#include "text_fields.h"
+#include "tools/text_fields.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-#include "data_source_error.h"
-#include "file_replace.h"
+#include "tools/data_source_error.h"
+#include "base/file_replace.h"
 
 namespace velarix::databuild {
 namespace {

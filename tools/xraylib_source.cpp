@@ -1,4 +1,4 @@
-#include "xraylib_source.h"
+#include "tools/xraylib_source.h"
 
 #include <xraylib.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "data_source_error.h"
+#include "tools/data_source_error.h"
 
 namespace velarix::databuild {
 namespace {

@@ -1,7 +1,7 @@
-#include "atom_dialog.h"
+#include "structure/editor/atom_dialog.h"
 
-#include "element_symbols.h"
-#include "message_box.h"
+#include "core/element_symbols.h"
+#include "gui/qt_support/message_box.h"
 #include "ui_atom_dialog.h"
 
 namespace velarix::ui {

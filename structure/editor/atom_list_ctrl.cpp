@@ -1,4 +1,4 @@
-#include "atom_list_ctrl.h"
+#include "structure/editor/atom_list_ctrl.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -6,11 +6,11 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
-#include "atom_dialog.h"
-#include "element_symbols.h"
-#include "modal_run.h"
-#include "number_format.h"
-#include "number_parse.h"
+#include "structure/editor/atom_dialog.h"
+#include "core/element_symbols.h"
+#include "structure/editor/modal_run.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
 
 namespace velarix::ui {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <QTableWidget>
 
-#include "crystal_structure.h"
+#include "structure/crystal_structure.h"
 
 namespace velarix::ui {
 

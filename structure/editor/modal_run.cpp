@@ -1,4 +1,4 @@
-#include "modal_run.h"
+#include "structure/editor/modal_run.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
-#include "number_exchange.h"
+#include "structure/editor/number_exchange.h"
 
 #include <string>
 
 #include <QLineEdit>
 
-#include "message_box.h"
-#include "number_format.h"
-#include "number_parse.h"
+#include "gui/qt_support/message_box.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
 
 namespace velarix::ui {
 namespace {

@@ -1,16 +1,16 @@
-#include "structure_dialog.h"
+#include "structure/editor/structure_dialog.h"
 
 #include <new>
 
 #include <QFile>
 #include <QFileDialog>
 
-#include "atom_list_ctrl.h"
-#include "message_box.h"
-#include "modal_run.h"
-#include "number_format.h"
-#include "number_parse.h"
-#include "structure_file.h"
+#include "structure/editor/atom_list_ctrl.h"
+#include "gui/qt_support/message_box.h"
+#include "structure/editor/modal_run.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "structure/structure_file.h"
 #include "ui_structure_dialog.h"
 
 namespace velarix::ui {

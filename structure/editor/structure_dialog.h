@@ -7,8 +7,8 @@
 
 #include <QDialog>
 
-#include "crystal_structure.h"
-#include "number_exchange.h"
+#include "structure/crystal_structure.h"
+#include "structure/editor/number_exchange.h"
 
 QT_BEGIN_NAMESPACE
 namespace Ui { class CStructureDlg; }

@@ -1,11 +1,11 @@
-#include "structure_editor.h"
+#include "structure/editor/structure_editor.h"
 
 #include <new>
 
-#include "message_box.h"
-#include "modal_run.h"
-#include "structure_dialog.h"
-#include "structure_file.h"
+#include "gui/qt_support/message_box.h"
+#include "structure/editor/modal_run.h"
+#include "structure/editor/structure_dialog.h"
+#include "structure/structure_file.h"
 
 namespace velarix::ui {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "crystal_structure.h"
+#include "structure/crystal_structure.h"
 
 class QWidget;
 

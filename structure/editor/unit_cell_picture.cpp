@@ -1,4 +1,4 @@
-#include "unit_cell_picture.h"
+#include "structure/editor/unit_cell_picture.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "file_replace.h"
-#include "module_directory.h"
-#include "test_paths.h"
-#include "windows1252.h"
+#include "base/file_replace.h"
+#include "base/module_directory.h"
+#include "tests/support/test_paths.h"
+#include "base/windows1252.h"
 
 namespace velarix {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "number_format.h"
-#include "number_parse.h"
-#include "text_lines.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "base/text_lines.h"
 
 namespace velarix {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "file_replace.h"
-#include "number_parse.h"
-#include "test_paths.h"
-#include "text_lines.h"
+#include "base/file_replace.h"
+#include "base/number_parse.h"
+#include "tests/support/test_paths.h"
+#include "base/text_lines.h"
 
 namespace velarix {
 namespace {

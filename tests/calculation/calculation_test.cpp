@@ -5,14 +5,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "calculation.h"
-#include "cell_geometry.h"
-#include "number_format.h"
-#include "number_parse.h"
-#include "physical_constants.h"
-#include "prepared_calculation.h"
-#include "structure_factor.h"
-#include "test_tables.h"
+#include "calculation/calculation.h"
+#include "core/cell_geometry.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "core/physical_constants.h"
+#include "calculation/prepared_calculation.h"
+#include "core/structure_factor.h"
+#include "tests/support/test_tables.h"
 
 namespace velarix {
 namespace {

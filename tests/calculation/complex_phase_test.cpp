@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "complex_phase.h"
+#include "calculation/complex_phase.h"
 
 namespace velarix {
 namespace {

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "element_data_file.h"
-#include "file_replace.h"
-#include "number_parse.h"
-#include "prepared_calculation.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "test_paths.h"
-#include "velarix_calc.h"
+#include "core/element_data_file.h"
+#include "base/file_replace.h"
+#include "base/number_parse.h"
+#include "calculation/prepared_calculation.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "tests/support/test_paths.h"
+#include "cli/velarix_calc.h"
 
 namespace velarix::cli {
 namespace {

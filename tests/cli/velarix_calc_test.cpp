@@ -8,13 +8,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "calculation.h"
-#include "element_data_file.h"
-#include "number_parse.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "test_paths.h"
-#include "velarix_calc.h"
+#include "calculation/calculation.h"
+#include "core/element_data_file.h"
+#include "base/number_parse.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "tests/support/test_paths.h"
+#include "cli/velarix_calc.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "anomalous_scattering.h"
+#include "core/anomalous_scattering.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "physical_constants.h"
-#include "test_tables.h"
+#include "core/physical_constants.h"
+#include "tests/support/test_tables.h"
 
 namespace velarix {
 namespace {

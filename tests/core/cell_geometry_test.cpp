@@ -1,11 +1,11 @@
-#include "cell_geometry.h"
+#include "core/cell_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 
-#include "physical_constants.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 namespace {

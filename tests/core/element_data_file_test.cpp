@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "element_data_file.h"
-#include "test_paths.h"
+#include "core/element_data_file.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {

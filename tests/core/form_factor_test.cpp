@@ -1,11 +1,11 @@
-#include "form_factor.h"
+#include "core/form_factor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "physical_constants.h"
-#include "test_tables.h"
+#include "core/physical_constants.h"
+#include "tests/support/test_tables.h"
 
 namespace velarix {
 namespace {

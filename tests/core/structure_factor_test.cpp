@@ -1,4 +1,4 @@
-#include "structure_factor.h"
+#include "core/structure_factor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "anomalous_scattering.h"
-#include "cell_geometry.h"
-#include "form_factor.h"
-#include "physical_constants.h"
-#include "test_tables.h"
+#include "core/anomalous_scattering.h"
+#include "core/cell_geometry.h"
+#include "core/form_factor.h"
+#include "core/physical_constants.h"
+#include "tests/support/test_tables.h"
 
 namespace velarix {
 namespace {

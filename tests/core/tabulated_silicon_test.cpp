@@ -5,12 +5,12 @@
 #include <complex>
 #include <filesystem>
 
-#include "anomalous_scattering.h"
-#include "cell_geometry.h"
-#include "element_data_file.h"
-#include "structure_factor.h"
-#include "test_paths.h"
-#include "test_tables.h"
+#include "core/anomalous_scattering.h"
+#include "core/cell_geometry.h"
+#include "core/element_data_file.h"
+#include "core/structure_factor.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/test_tables.h"
 
 namespace velarix {
 namespace {

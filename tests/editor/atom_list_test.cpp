@@ -7,9 +7,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "atom_dialog.h"
-#include "atom_list_ctrl.h"
-#include "editor_test_support.h"
+#include "structure/editor/atom_dialog.h"
+#include "structure/editor/atom_list_ctrl.h"
+#include "tests/editor/editor_test_support.h"
 
 using namespace velarix;
 using namespace velarix::test;

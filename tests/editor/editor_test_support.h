@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "user_stand_ins.h"
+#include "tests/support/user_stand_ins.h"
 
 namespace velarix::test {
 

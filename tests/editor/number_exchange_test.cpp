@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "editor_test_support.h"
-#include "number_exchange.h"
+#include "tests/editor/editor_test_support.h"
+#include "structure/editor/number_exchange.h"
 
 using namespace velarix;
 using namespace velarix::ui;

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "atom_list_ctrl.h"
-#include "editor_test_support.h"
-#include "sample_structure.h"
-#include "structure_dialog.h"
-#include "structure_editor.h"
-#include "structure_file.h"
-#include "test_paths.h"
+#include "structure/editor/atom_list_ctrl.h"
+#include "tests/editor/editor_test_support.h"
+#include "structure/sample_structure.h"
+#include "structure/editor/structure_dialog.h"
+#include "structure/editor/structure_editor.h"
+#include "structure/structure_file.h"
+#include "tests/support/test_paths.h"
 
 using namespace velarix;
 using namespace velarix::test;

@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "calculation.h"
-#include "color_controls.h"
-#include "element_data_file.h"
-#include "editor_test_support.h"
-#include "main_dlg.h"
-#include "sample_structure.h"
-#include "structure_dialog.h"
-#include "test_paths.h"
+#include "calculation/calculation.h"
+#include "gui/color_controls.h"
+#include "core/element_data_file.h"
+#include "tests/editor/editor_test_support.h"
+#include "gui/main_dlg.h"
+#include "structure/sample_structure.h"
+#include "structure/editor/structure_dialog.h"
+#include "tests/support/test_paths.h"
 
 using namespace velarix;
 using namespace velarix::test;

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cross_section_fit.h"
-#include "element_data_file.h"
-#include "polynomial_fit.h"
-#include "test_paths.h"
-#include "xraylib_source.h"
+#include "tools/cross_section_fit.h"
+#include "core/element_data_file.h"
+#include "tools/polynomial_fit.h"
+#include "tests/support/test_paths.h"
+#include "tools/xraylib_source.h"
 
 namespace velarix::databuild {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "element_data_file.h"
-#include "file_replace.h"
-#include "physical_constants.h"
-#include "test_paths.h"
+#include "core/element_data_file.h"
+#include "base/file_replace.h"
+#include "core/physical_constants.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "atomic_masses.h"
-#include "cromer_liberman_file.h"
-#include "data_source_error.h"
-#include "element_symbols.h"
-#include "form_factor_library.h"
-#include "packed_number.h"
-#include "test_paths.h"
+#include "tools/atomic_masses.h"
+#include "tools/cromer_liberman_file.h"
+#include "tools/data_source_error.h"
+#include "core/element_symbols.h"
+#include "tools/form_factor_library.h"
+#include "tools/packed_number.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix::databuild {
 namespace {

@@ -7,10 +7,10 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "element_data_file.h"
-#include "gui_test_support.h"
-#include "source_combos.h"
-#include "spin_edit.h"
+#include "core/element_data_file.h"
+#include "tests/gui/gui_test_support.h"
+#include "gui/source_combos.h"
+#include "gui/spin_edit.h"
 
 using namespace velarix;
 using namespace velarix::test;

@@ -12,14 +12,14 @@
 #include <QStringList>
 #include <QtTest>
 
-#include "calculation.h"
-#include "color_controls.h"
-#include "crystal_structure.h"
-#include "main_dlg.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "test_paths.h"
-#include "user_stand_ins.h"
+#include "calculation/calculation.h"
+#include "gui/color_controls.h"
+#include "structure/crystal_structure.h"
+#include "gui/main_dlg.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/user_stand_ins.h"
 
 namespace velarix::test {
 

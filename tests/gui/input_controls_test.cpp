@@ -12,10 +12,10 @@
 #include <QWidget>
 #include <QtTest>
 
-#include "commands.h"
-#include "gui_test_support.h"
-#include "source_combos.h"
-#include "spin_edit.h"
+#include "gui/commands.h"
+#include "tests/gui/gui_test_support.h"
+#include "gui/source_combos.h"
+#include "gui/spin_edit.h"
 
 using namespace velarix::test;
 using velarix::ui::CSpinEdit;

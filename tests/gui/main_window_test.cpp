@@ -12,11 +12,11 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "about_dlg.h"
-#include "gui_test_support.h"
-#include "help.h"
-#include "source_combos.h"
-#include "spin_edit.h"
+#include "gui/about_dlg.h"
+#include "tests/gui/gui_test_support.h"
+#include "gui/help.h"
+#include "gui/source_combos.h"
+#include "gui/spin_edit.h"
 
 using namespace velarix;
 using namespace velarix::test;

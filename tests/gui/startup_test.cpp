@@ -5,11 +5,11 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "calc_app.h"
-#include "element_data_file.h"
-#include "gui_test_support.h"
-#include "ini_settings.h"
-#include "source_combos.h"
+#include "gui/calc_app.h"
+#include "core/element_data_file.h"
+#include "tests/gui/gui_test_support.h"
+#include "settings/ini_settings.h"
+#include "gui/source_combos.h"
 
 using namespace velarix;
 using namespace velarix::test;

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "file_replace.h"
-#include "file_size_limit.h"
-#include "ini_settings.h"
-#include "source_lists.h"
-#include "test_paths.h"
+#include "base/file_replace.h"
+#include "tests/support/file_size_limit.h"
+#include "settings/ini_settings.h"
+#include "settings/source_lists.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "crystal_structure.h"
+#include "structure/crystal_structure.h"
 
 namespace velarix {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "sample_structure.h"
-#include "test_paths.h"
+#include "structure/sample_structure.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "file_replace.h"
-#include "file_size_limit.h"
-#include "number_format.h"
-#include "number_parse.h"
-#include "sample_structure.h"
-#include "structure_file.h"
-#include "test_paths.h"
+#include "base/file_replace.h"
+#include "tests/support/file_size_limit.h"
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "structure/sample_structure.h"
+#include "structure/structure_file.h"
+#include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {

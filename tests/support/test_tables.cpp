@@ -1,4 +1,4 @@
-#include "test_tables.h"
+#include "tests/support/test_tables.h"
 
 #include <stdexcept>
 

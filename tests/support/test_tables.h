@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "element_group.h"
-#include "element_tables.h"
+#include "core/element_group.h"
+#include "core/element_tables.h"
 
 namespace velarix::test {
 

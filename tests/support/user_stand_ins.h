@@ -12,8 +12,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "message_box.h"
-#include "modal_run.h"
+#include "gui/qt_support/message_box.h"
+#include "structure/editor/modal_run.h"
 
 namespace velarix::test {
 

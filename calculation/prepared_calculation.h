@@ -1,0 +1,80 @@
+#pragma once
+// The Calculate action split where the reflection comes in. Everything that depends only on
+// the structure, the energy, the temperature and the polarization is checked and worked out
+// once; each reflection then costs its geometry, its form factors and its phase sums. The
+// window builds one for each press of Calculate, velarix-calc one for a whole table, so
+// both show the same texts for the same inputs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculation/calculation.h"
+#include "structure/crystal_structure.h"
+#include "core/element_tables.h"
+#include "base/reporter.h"
+#include "core/structure_factor.h"
+
+namespace velarix {
+
+inline constexpr std::string_view NO_STRUCTURE_MESSAGE =
+    "Please click on the \"Crystal Structure\" button to define or     \nimport a structure file before calculation.";
+inline constexpr std::string_view NO_ENERGY_MESSAGE = "The wavelength or energy is not defined!   ";
+inline constexpr std::string_view BAD_CELL_ANGLES_MESSAGE =
+    "The cell angles alpha, beta, gamma do not form a unit cell.   ";
+// Inputs inside every box's range can still leave no sensible cell or overflow a result
+// (a negative expansion coefficient that shrinks the cell to nothing, an energy of 1e-300
+// keV); such a calculation is refused rather than showing nan or inf.
+inline constexpr std::string_view OUT_OF_RANGE_MESSAGE = "The results for these inputs are out of range.   ";
+inline constexpr std::string_view FAILED_MESSAGE = "Failed!";
+
+inline constexpr std::string_view NO_SPACING_TEXT = " N/A";
+inline constexpr std::string_view NO_DIFFRACTION_TEXT = "No diffraction!";
+inline constexpr std::string_view ABSORPTION_ONLY_FORWARD_TEXT = "Only for hkl = 000";
+
+// The smallest crystal temperature; the temperature box turns anything below it into this.
+inline constexpr double MIN_CRYSTAL_TEMPERATURE = 1e-6;  // K
+
+// The numbers behind the result fields of one reflection. The fields a calculation writes
+// are always the first ones in ResultField order: none, spacing and angle, or all.
+struct ReflectionResult {
+    CalculationOutcome Outcome = CalculationOutcome::Completed;
+    int WrittenFields = 0;
+    bool ForwardScattering = false;  // h = k = l = 0
+    std::array<double, RESULT_FIELD_COUNT> Values{};
+};
+
+// Appends the text the field shows; false, appending nothing, when the field is not written.
+bool AppendFieldText(std::string& out, const ReflectionResult& result, ResultField field);
+
+class PreparedCalculation {
+public:
+    // Runs the checks in the window's order, reporting the first that fails; Outcome() then
+    // says which, and every Evaluate returns it with no field written. The tables and the
+    // structure must outlive the object.
+    PreparedCalculation(const ElementTables& tables, const CrystalStructure* structure, std::string_view energyText,
+                        std::string_view temperatureText, int polarization, Reporter& reporter);
+
+    // Completed when reflections can be evaluated.
+    CalculationOutcome Outcome() const { return outcome_; }
+
+    // The rest of the Calculate action for one reflection. The elements' f' and f'' are
+    // worked out when the first reflection needs them (not for one that does not diffract,
+    // as in the window) and reused for every later one.
+    ReflectionResult Evaluate(double h, double k, double l, Reporter& reporter);
+
+private:
+    ReflectionResult Refuse(ReflectionResult result, Reporter& reporter) const;
+
+    const ElementTables& tables_;
+    const CrystalStructure* structure_;
+    CalculationOutcome outcome_ = CalculationOutcome::Completed;
+    int polarization_ = 0;
+    double energyEv_ = 0;
+    double temperature_ = 0;
+    std::optional<std::vector<ElementFactors>> elementFactors_;
+};
+
+}  // namespace velarix

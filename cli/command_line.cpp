@@ -1,0 +1,283 @@
+#include "cli/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "core/element_symbols.h"
+#include "base/number_format.h"
+#include "core/physical_constants.h"
+#include "calculation/prepared_calculation.h"
+
+namespace velarix::cli {
+namespace {
+
+// Arguments are read strictly: the whole text must be the number, so that a typo such as
+// "1.5.4" or "8keV" is refused instead of silently read as its leading part.
+std::optional<double> ReadNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ReadInteger(std::string_view text, int lowest, int highest) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < lowest ||
+        value > highest)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> ReadPositive(std::string_view text) {
+    const auto value = ReadNumber(text);
+    if (!value || !(*value > 0)) return std::nullopt;
+    return value;
+}
+
+CommandLine Refuse(std::string problem) {
+    CommandLine command;
+    command.What = CommandLine::Kind::UsageError;
+    command.Problem = std::move(problem);
+    return command;
+}
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+// Walks the arguments after the subcommand; option values are taken as they come, so a
+// negative index such as "-1" after --hkl is a value, not an option.
+class ArgumentCursor {
+public:
+    explicit ArgumentCursor(std::span<const std::string_view> args) : args_(args) {}
+    bool AtEnd() const { return next_ >= args_.size(); }
+    std::string_view Take() { return args_[next_++]; }
+    std::optional<std::string_view> TakeValue() {
+        if (AtEnd()) return std::nullopt;
+        return Take();
+    }
+
+private:
+    std::span<const std::string_view> args_;
+    std::size_t next_ = 0;
+};
+
+std::string MissingValue(std::string_view option) { return "option " + std::string(option) + " needs a value"; }
+
+CommandLine ParseReflections(std::span<const std::string_view> args) {
+    CommandLine command;
+    command.What = CommandLine::Kind::Reflections;
+    ReflectionsRequest& request = command.Reflections;
+    std::optional<double> wavelength, energy, temperature;
+    bool havePath = false;
+
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string_view arg = cursor.Take();
+        if (arg == "--hkl") {
+            Reflection hkl{};
+            for (int i = 0; i < 3; ++i) {
+                const auto text = cursor.TakeValue();
+                if (!text) return Refuse("option --hkl needs three whole numbers H K L");
+                const auto index = ReadInteger(*text, -MAX_MILLER_INDEX, MAX_MILLER_INDEX);
+                if (!index)
+                    return Refuse("h, k and l must be whole numbers from -999 to 999, not \"" + std::string(*text) +
+                                  "\"");
+                hkl[i] = *index;
+            }
+            request.Listed.push_back(hkl);
+        } else if (arg == "--max-index") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            const auto n = ReadInteger(*text, 0, MAX_MILLER_INDEX);
+            if (!n) return Refuse("--max-index needs a whole number from 0 to 999, not \"" + std::string(*text) + "\"");
+            request.MaxIndex = *n;
+        } else if (arg == "--wavelength" || arg == "--energy") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            const auto value = ReadPositive(*text);
+            if (!value)
+                return Refuse(std::string(arg == "--energy" ? "the energy" : "the wavelength") +
+                              " must be a positive number, not \"" + std::string(*text) + "\"");
+            (arg == "--energy" ? energy : wavelength) = value;
+        } else if (arg == "--temperature") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            temperature = ReadNumber(*text);
+            if (!temperature || !(*temperature >= MIN_CRYSTAL_TEMPERATURE))
+                return Refuse("the temperature must be a number of at least 1e-6 K, not \"" + std::string(*text) +
+                              "\"");
+        } else if (arg == "--polarization") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            if (*text == "sigma")
+                request.Polarization = 0;
+            else if (*text == "pi")
+                request.Polarization = 1;
+            else
+                return Refuse("--polarization is sigma or pi, not \"" + std::string(*text) + "\"");
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return Refuse("unknown option " + std::string(arg));
+        } else if (!havePath) {
+            request.StructurePath = arg;
+            havePath = true;
+        } else {
+            return Refuse("only one structure file, please: \"" + std::string(arg) + "\"");
+        }
+    }
+
+    if (!havePath) return Refuse("the structure file is missing");
+    if (wavelength && energy) return Refuse("give either --wavelength or --energy, not both");
+    if (request.Listed.empty() && request.MaxIndex < 0) return Refuse("give --hkl H K L or --max-index N");
+
+    // The window's energy box holds the tidied energy text, and the calculation reads that
+    // text; going the same way keeps the two programs' results identical.
+    const double energyKev = energy ? *energy : HC_KEV_ANGSTROM / wavelength.value_or(DEFAULT_WAVELENGTH);
+    request.EnergyText = FormatNumber(energyKev);
+    request.TemperatureText = FormatNumber(temperature.value_or(DEFAULT_TEMPERATURE));
+    return command;
+}
+
+CommandLine ParseAtom(std::span<const std::string_view> args) {
+    CommandLine command;
+    command.What = CommandLine::Kind::Atom;
+    AtomRequest& request = command.Atom;
+    std::optional<double> energy;
+    std::optional<std::vector<double>> energies;
+    bool haveSymbol = false;
+
+    ArgumentCursor cursor(args);
+    while (!cursor.AtEnd()) {
+        const std::string_view arg = cursor.Take();
+        if (arg == "--energy") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            energy = ReadPositive(*text);
+            if (!energy) return Refuse("the energy must be a positive number, not \"" + std::string(*text) + "\"");
+        } else if (arg == "--energies") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            const std::string_view range = *text;
+            const auto first = range.find(':');
+            const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
+            std::optional<double> start, stop, step;
+            if (second != std::string_view::npos) {
+                start = ReadPositive(range.substr(0, first));
+                stop = ReadPositive(range.substr(first + 1, second - first - 1));
+                step = ReadPositive(range.substr(second + 1));
+            }
+            if (!start || !stop || !step || *stop < *start)
+                return Refuse("--energies needs START:STOP:STEP, positive numbers in keV with START <= STOP, not \"" +
+                              std::string(range) + "\"");
+            energies = EnergyRange(*start, *stop, *step);
+            if (energies->empty()) return Refuse("--energies " + std::string(range) + " gives too many energies");
+        } else if (arg == "--q") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            const auto q = ReadNumber(*text);
+            if (!q || *q < 0)
+                return Refuse("--q needs a number of at least 0 (1/Å), not \"" + std::string(*text) + "\"");
+            request.ScatteringVector = *q;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return Refuse("unknown option " + std::string(arg));
+        } else if (!haveSymbol) {
+            request.AtomicNumber = LookupElementSymbol(arg);
+            if (request.AtomicNumber == 0) return Refuse("unknown element symbol \"" + std::string(arg) + "\"");
+            haveSymbol = true;
+        } else {
+            return Refuse("only one element symbol, please: \"" + std::string(arg) + "\"");
+        }
+    }
+
+    if (!haveSymbol) return Refuse("the element symbol is missing");
+    if (energy && energies) return Refuse("give either --energy or --energies, not both");
+    if (energies)
+        request.EnergiesKev = std::move(*energies);
+    else
+        request.EnergiesKev = {energy.value_or(HC_KEV_ANGSTROM / DEFAULT_WAVELENGTH)};
+    return command;
+}
+
+}  // namespace
+
+std::vector<double> EnergyRange(double start, double stop, double step) {
+    const double steps = std::floor((stop - start) / step + 1e-6);
+    if (!(steps >= 0) || steps >= static_cast<double>(MAX_ENERGY_COUNT)) return {};
+    const auto count = static_cast<long long>(steps) + 1;
+    std::vector<double> energies;
+    energies.reserve(static_cast<std::size_t>(count));
+    // Each energy from its index, so rounding does not accumulate along a long range.
+    for (long long i = 0; i < count; ++i) energies.push_back(start + static_cast<double>(i) * step);
+    return energies;
+}
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+    if (args.empty()) return Refuse("say what to calculate: reflections or atom");
+    // Asking for help wins over any mistake made on the way to asking.
+    for (const std::string_view arg : args)
+        if (IsHelp(arg)) {
+            CommandLine command;
+            command.What = CommandLine::Kind::Help;
+            return command;
+        }
+    const std::string_view what = args.front();
+    if (what == "reflections") return ParseReflections(args.subspan(1));
+    if (what == "atom") return ParseAtom(args.subspan(1));
+    return Refuse("unknown command \"" + std::string(what) + "\"");
+}
+
+std::string_view UsageText() {
+    return "usage: velarix-calc reflections FILE.struct [--hkl H K L]... [--max-index N]\n"
+           "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
+           "                   [--polarization sigma|pi]\n"
+           "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
+           "       velarix-calc --help\n";
+}
+
+std::string_view HelpText() {
+    return "velarix-calc: X-ray diffraction by crystals, the calculations of Velarix for scripts.\n"
+           "\n"
+           "velarix-calc reflections FILE.struct [options]\n"
+           "  One row per reflection, the texts the Velarix window shows for it, tab-separated\n"
+           "  under the header\n"
+           "    h k l d theta ReF ImF absF phaseF ReChi ImChi absChiR phaseChiR absChiI phaseChiI mu density\n"
+           "  d in angstrom, theta (Bragg angle) and phases in degrees, F in electrons, the\n"
+           "  susceptibility chi in units of 1e-6, mu (linear absorption) in 1/micrometre, the\n"
+           "  density in g/cm3. Fields the window leaves empty are empty (a reflection beyond\n"
+           "  the Bragg limit shows only d and \"No diffraction!\").\n"
+           "  --hkl H K L          a reflection, whole numbers from -999 to 999; repeat for more\n"
+           "                       example: --hkl 1 1 1 --hkl 2 2 0\n"
+           "  --max-index N        also every h, k, l from -N to N (h slowest, l fastest,\n"
+           "                       0 0 0 included); example: --max-index 3\n"
+           "  --wavelength A       X-ray wavelength in angstrom (default 1.540562, Cu K-alpha1);\n"
+           "                       example: --wavelength 0.7093\n"
+           "  --energy KEV         photon energy in keV instead of a wavelength; example: --energy 17.479\n"
+           "  --temperature K      crystal temperature in kelvin, at least 1e-6 (default 293.15);\n"
+           "                       example: --temperature 77\n"
+           "  --polarization P     sigma (default) or pi; example: --polarization pi\n"
+           "  Example: velarix-calc reflections Sample.struct --hkl 1 1 1 --hkl 0 0 0\n"
+           "\n"
+           "velarix-calc atom SYMBOL [options]\n"
+           "  One row per photon energy with the atomic scattering factors of the element,\n"
+           "  tab-separated under the header\n"
+           "    energy q f0 fp fpp fcompt\n"
+           "  energy in keV, q in 1/angstrom, f0 the form factor at q, fp and fpp the anomalous\n"
+           "  corrections f' and f'', fcompt the cross-section term added to f'' (all in electrons).\n"
+           "  --energy KEV         photon energy in keV (default 8.04798794, Cu K-alpha1);\n"
+           "                       example: --energy 8.048\n"
+           "  --energies A:B:S     every energy from A to B inclusive in steps of S keV;\n"
+           "                       example: --energies 8:9:0.01\n"
+           "  --q Q                scattering vector 2 pi/d in 1/angstrom, 0 to 18.5 (default 0);\n"
+           "                       example: --q 2.004\n"
+           "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
+           "\n"
+           "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
+           "Exit status: 0 done; 1 a file could not be read, the cell angles form no cell, or a\n"
+           "result could not be calculated (its row is written with those fields empty);\n"
+           "2 the arguments were not understood.\n";
+}
+
+}  // namespace velarix::cli

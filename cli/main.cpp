@@ -1,0 +1,14 @@
+// velarix-calc: the calculations of the Velarix window for scripts and batch work.
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "base/module_directory.h"
+#include "cli/velarix_calc.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    velarix::cli::Output out(stdout);
+    velarix::cli::StreamReporter messages(stderr);
+    return velarix::cli::RunVelarixCalc(args, velarix::ModuleDirectory(), out, messages);
+}

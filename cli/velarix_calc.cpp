@@ -1,0 +1,152 @@
+#include "cli/velarix_calc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+
+#include "core/anomalous_scattering.h"
+#include "cli/command_line.h"
+#include "core/element_data_file.h"
+#include "core/form_factor.h"
+#include "base/number_format.h"
+#include "calculation/prepared_calculation.h"
+#include "structure/structure_file.h"
+
+namespace velarix::cli {
+namespace {
+
+constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
+
+constexpr std::string_view REFLECTIONS_HEADER =
+    "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity\n";
+constexpr std::string_view ATOM_HEADER = "energy\tq\tf0\tfp\tfpp\tfcompt\n";
+
+void AppendInteger(std::string& out, int value) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+int Finish(Output& out, Reporter& messages, int status) {
+    if (!out.Flush()) {
+        messages.Warn("velarix-calc: the output could not be written");
+        return EXIT_FAILED;
+    }
+    return status;
+}
+
+int RunReflections(const ReflectionsRequest& request, const std::string& moduleDirectory, Output& out,
+                   Reporter& messages) {
+    const auto tables = LoadElementData(moduleDirectory, messages);
+    if (!tables) return EXIT_FAILED;
+
+    const StructureReadResult read = ReadStructureFile(request.StructurePath);
+    if (read.Failure != StructureReadFailure::None || !read.Record) {
+        ReportStructureReadFailure(read.Failure, request.StructurePath, messages);
+        return EXIT_FAILED;
+    }
+    const CrystalStructure structure = StructureFromRecord(*read.Record);
+
+    PreparedCalculation prepared(*tables, &structure, request.EnergyText, request.TemperatureText,
+                                 request.Polarization, messages);
+    if (prepared.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;
+
+    // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
+    const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
+    out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 56));
+    std::string& text = out.Text();
+    text += REFLECTIONS_HEADER;
+    bool anyFailed = false;
+    ForEachReflection(request, [&](int h, int k, int l) {
+        const ReflectionResult result = prepared.Evaluate(h, k, l, messages);
+        anyFailed = anyFailed || result.Outcome == CalculationOutcome::Failed;
+        AppendInteger(text, h);
+        text += '\t';
+        AppendInteger(text, k);
+        text += '\t';
+        AppendInteger(text, l);
+        for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
+            text += '\t';
+            AppendFieldText(text, result, static_cast<ResultField>(field));
+        }
+        text += '\n';
+        out.FlushIfLarge();
+    });
+    return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
+}
+
+int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Output& out, Reporter& messages) {
+    const auto tables = LoadElementData(moduleDirectory, messages);
+    if (!tables) return EXIT_FAILED;
+
+    // f0 depends on q alone, so one refusal covers the whole table.
+    const std::optional<double> f0 =
+        ComputeFormFactor(*tables, request.AtomicNumber, request.ScatteringVector, messages);
+    if (!f0) return EXIT_FAILED;
+
+    std::string& text = out.Text();
+    text += ATOM_HEADER;
+    for (const double energyKev : request.EnergiesKev) {
+        const double energyEv = energyKev * 1000;
+        const AnomalousFactors anomalous = ComputeAnomalousFactors(*tables, request.AtomicNumber, energyEv, messages);
+        const double crossSection = ComputeCrossSectionTerm(*tables, request.AtomicNumber, energyEv);
+        for (const double value : {energyKev, request.ScatteringVector, *f0, anomalous.FPrime,
+                                   anomalous.FDoublePrime}) {
+            AppendFormattedNumber(text, value);
+            text += '\t';
+        }
+        AppendFormattedNumber(text, crossSection);
+        text += '\n';
+        out.FlushIfLarge();
+    }
+    return Finish(out, messages, EXIT_DONE);
+}
+
+}  // namespace
+
+void Output::Expect(std::size_t bytes) {
+    // With a stream the text never grows much past the threshold: by one row at most.
+    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 4096 : bytes;
+    text_.reserve(text_.size() + std::min(bytes, limit));
+}
+
+void Output::FlushIfLarge() {
+    if (stream_ != nullptr && text_.size() >= FLUSH_THRESHOLD) Flush();
+}
+
+bool Output::Flush() {
+    if (stream_ == nullptr) return !failed_;
+    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) failed_ = true;
+    text_.clear();
+    if (std::fflush(stream_) != 0) failed_ = true;
+    return !failed_;
+}
+
+void StreamReporter::Report(const Message& message) {
+    std::fwrite(message.Text.data(), 1, message.Text.size(), stream_);
+    std::fputc('\n', stream_);
+    std::fflush(stream_);
+}
+
+int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
+                   Reporter& messages) {
+    const CommandLine command = ParseCommandLine(args);
+    switch (command.What) {
+    case CommandLine::Kind::Help:
+        out.Text() += HelpText();
+        return Finish(out, messages, EXIT_DONE);
+    case CommandLine::Kind::Reflections:
+        return RunReflections(command.Reflections, moduleDirectory, out, messages);
+    case CommandLine::Kind::Atom:
+        return RunAtom(command.Atom, moduleDirectory, out, messages);
+    case CommandLine::Kind::UsageError:
+        break;
+    }
+    std::string text = "velarix-calc: " + command.Problem + "\n";
+    text += UsageText();
+    text += "Try 'velarix-calc --help' for every option and examples.";
+    messages.Warn(std::move(text));
+    return EXIT_USAGE;
+}
+
+}  // namespace velarix::cli

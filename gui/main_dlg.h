@@ -1,0 +1,113 @@
+#pragma once
+// The main window: inputs, the Calculate action and the fourteen result fields.
+//
+// It owns everything that lives for the whole run: the element tables, the settings lists,
+// the one crystal structure, h k l, the input mode, the polarization and the flag that says
+// the result fields are empty. The calculation itself is RunCalculation's; this class only
+// gathers the inputs, shows what comes back and moves the focus.
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QDialog>
+
+#include "calculation/calculation.h"
+#include "structure/crystal_structure.h"
+#include "core/element_tables.h"
+#include "settings/ini_settings.h"
+
+class QButtonGroup;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+namespace velarix::ui {
+
+class CColorEdit;
+class CColorStatic;
+class CSpinEdit;
+class CTemperatureCombo;
+class CWaveEnergyCombo;
+
+inline constexpr char MAIN_WINDOW_TITLE[] = "Velarix - X-ray Diffraction Structure Factor";
+inline constexpr char NO_STRUCTURE_TEXT[] = " No crystal structure is defined.";
+
+class CMainDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the element data and then the settings from moduleDirectory. When either fails
+    // for good the message has been shown and StartedUp() is false: the window must not be
+    // shown then.
+    explicit CMainDlg(std::string moduleDirectory, QWidget* parent = nullptr);
+    ~CMainDlg() override;
+
+    bool StartedUp() const { return startedUp_; }
+
+    // Replaces the structure as the editor's OK does: the name is shown, the results go.
+    void SetStructure(CrystalStructure structure);
+    const CrystalStructure& Structure() const { return structure_; }
+
+    // Writes the fields that the calculation wrote; any written field means results stand.
+    void ShowResults(const CalculationResult& result);
+    bool ResultsCleared() const { return resultsCleared_; }
+    CColorEdit* ResultEdit(ResultField field) const { return results_[field]; }
+
+    int InputMode() const { return inputMode_; }
+    int Polarization() const { return polarization_; }
+
+    // The window's system menu, offered as its context menu: size and maximize grayed,
+    // "&About Velarix..." below a separator.
+    std::unique_ptr<QMenu> CreateSystemMenu();
+
+public slots:
+    void OnCalculate();
+    void OnCommand(int id);
+    void OnClearResults();
+    void OnCrystalStructure();
+    void OnAbout();
+    void OnHelp();
+
+    // "Exit" and the close button end the run; Esc does nothing.
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void CreateControls();
+    bool LoadData();
+    void InitDialog();
+    // The label names the new structure and the results, computed for the old one, go.
+    void OnStructureReplaced();
+    void OnInputMode(int mode);
+    void OnPolarization(int flag);
+
+    std::string moduleDirectory_;
+    int inputMode_ = 0;
+    int polarization_ = 0;
+    IniSettings settings_;
+    bool startedUp_ = false;
+    bool resultsCleared_ = true;
+    std::unique_ptr<ElementTables> tables_;
+    CrystalStructure structure_;
+    double h_ = 0, k_ = 0, l_ = 0;
+
+    QPushButton* structureButton_ = nullptr;
+    CColorStatic* structureName_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
+    CWaveEnergyCombo* wavelengthBox_ = nullptr;
+    CWaveEnergyCombo* energyBox_ = nullptr;
+    CTemperatureCombo* temperatureBox_ = nullptr;
+    QButtonGroup* inputModeGroup_ = nullptr;
+    QButtonGroup* polarizationGroup_ = nullptr;
+    std::array<CSpinEdit*, 3> hkl_{};
+    std::array<CColorEdit*, RESULT_FIELD_COUNT> results_{};
+    QPushButton* calculateButton_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+};
+
+}  // namespace velarix::ui
