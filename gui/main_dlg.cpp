@@ -410,7 +410,21 @@ void CMainDlg::OnCommand(int id) {
     if (id == ID_CLEAR_RESULTS) OnClearResults();
 }
 
+MainWindowInputs CMainDlg::CurrentInputs() const {
+    MainWindowInputs inputs;
+    inputs.Tables = tables_.get();
+    inputs.Structure = &structure_;
+    inputs.EnergyText = ToFileText(energyBox_->currentText());
+    inputs.TemperatureText = ToFileText(temperatureBox_->currentText());
+    inputs.H = h_;
+    inputs.K = k_;
+    inputs.L = l_;
+    inputs.Polarization = polarization_;
+    return inputs;
+}
+
 void CMainDlg::OnClearResults() {
+    emit InputsChanged();
     if (resultsCleared_) return;
     for (CColorEdit* field : results_) field->clear();
     resultsCleared_ = true;

@@ -33,6 +33,17 @@ class CWaveEnergyCombo;
 inline constexpr char MAIN_WINDOW_TITLE[] = "Velarix - X-ray Diffraction Structure Factor";
 inline constexpr char NO_STRUCTURE_TEXT[] = " No crystal structure is defined.";
 
+// What the tool windows (Form Factor, Loop, Rocking Curve) take from the main window instead
+// of asking the user again: the inputs as the calculation would read them right now.
+struct MainWindowInputs {
+    const ElementTables* Tables = nullptr;        // owned by the main window
+    const CrystalStructure* Structure = nullptr;  // owned by the main window; replaced as a whole
+    std::string EnergyText;                       // keV, as the energy box holds it (Windows-1252)
+    std::string TemperatureText;                  // K, as the temperature box holds it
+    double H = 0, K = 0, L = 0;
+    int Polarization = 0;  // 0 sigma, 1 pi
+};
+
 class CMainDlg : public QDialog {
     Q_OBJECT
 public:
@@ -54,11 +65,18 @@ public:
     CColorEdit* ResultEdit(ResultField field) const { return results_[field]; }
 
     int InputMode() const { return inputMode_; }
+    MainWindowInputs CurrentInputs() const;
     int Polarization() const { return polarization_; }
 
     // The window's system menu, offered as its context menu: size and maximize grayed,
     // "&About Velarix..." below a separator.
     std::unique_ptr<QMenu> CreateSystemMenu();
+
+signals:
+    // Any input changed (the same moments that clear the results, even when they are empty
+    // already): tool windows that follow the inputs read CurrentInputs() again. Connect it
+    // queued: a typed wavelength reaches the energy box only after this is sent.
+    void InputsChanged();
 
 public slots:
     void OnCalculate();
