@@ -6,6 +6,8 @@
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/convert_command.h"
+#include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
@@ -40,12 +42,10 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     const auto tables = LoadElementData(moduleDirectory, messages);
     if (!tables) return EXIT_FAILED;
 
-    const StructureReadResult read = ReadStructureFile(request.StructurePath);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ReportStructureReadFailure(read.Failure, request.StructurePath, messages);
-        return EXIT_FAILED;
-    }
-    const CrystalStructure structure = StructureFromRecord(*read.Record);
+    const std::optional<StructureRecord> record =
+        LoadStructureRecord(request.StructurePath, request.Structure, messages);
+    if (!record) return EXIT_FAILED;
+    const CrystalStructure structure = StructureFromRecord(*record);
 
     PreparedCalculation prepared(*tables, &structure, request.EnergyText, request.TemperatureText,
                                  request.Polarization, messages);
@@ -139,6 +139,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
         return RunReflections(command.Reflections, moduleDirectory, out, messages);
     case CommandLine::Kind::Atom:
         return RunAtom(command.Atom, moduleDirectory, out, messages);
+    case CommandLine::Kind::Convert:
+        return RunConvert(command.Convert, out, messages);
     case CommandLine::Kind::UsageError:
         break;
     }
