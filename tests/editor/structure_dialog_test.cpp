@@ -173,7 +173,8 @@ private slots:
         Import(*dialog, samplePath_, &seen);
 
         QCOMPARE(seen.Title, QString("Open A Crystal Structure File"));
-        QCOMPARE(seen.Filters, QStringList({"Crystal Structure Files (*.struct)", "All Files (*)"}));
+        QCOMPARE(seen.Filters, QStringList({"All supported files (*.struct *.cif)", "Crystal Structure Files (*.struct)",
+                                            "CIF Files (*.cif)", "All Files (*)"}));
         QCOMPARE(seen.DefaultSuffix, QString("struct"));
         QCOMPARE(seen.Directory, QString::fromStdString(folder_->Path()));
         QCOMPARE(seen.Mode, QFileDialog::AcceptOpen);
