@@ -1,5 +1,5 @@
 // The one file of the program that includes gemmi: its CIF parser and its space-group tables
-// are heavy to compile, and nothing else needs them.
+// are heavy to compile, and nothing else needs them. Compiled as C++17 (see CMakeLists.txt).
 #include "structure/cif_file.h"
 
 #include <fcntl.h>
@@ -449,7 +449,7 @@ CifFile::LoadResult CifFile::LoadText(std::string_view text) {
         return LoadResult::CannotRead;
     }
     // Editors on some systems put a byte-order mark before the text.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     try {
         auto document = std::make_unique<Document>();
         tao::pegtl::memory_input<> input(text.data(), text.size(), "CIF");

@@ -19,7 +19,10 @@ struct SymmetryOperation {
     std::array<double, 3> Translation{};
 
     static SymmetryOperation Identity();
-    bool operator==(const SymmetryOperation&) const = default;
+    // Spelled out, not defaulted: the CIF reader includes this header in its C++17 file.
+    bool operator==(const SymmetryOperation& other) const {
+        return Rotation == other.Rotation && Translation == other.Translation;
+    }
 };
 
 // "x,y,z", "-y,x-y,z+1/3", "1/2+X, -Y, 0.5-z" and the like: three comma-separated parts, each
