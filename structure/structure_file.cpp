@@ -141,6 +141,25 @@ std::string_view SymbolOf(int atomicNumber) {
     return ElementSymbols[static_cast<std::size_t>(atomicNumber)];
 }
 
+StructureReadFailure FailureOfFile(FileReadResult read) {
+    switch (read) {
+    case FileReadResult::Read:
+        return StructureReadFailure::None;
+    case FileReadResult::Missing:
+    case FileReadResult::CannotOpen:
+        return StructureReadFailure::CannotOpen;
+    case FileReadResult::Folder:
+        return StructureReadFailure::Folder;
+    case FileReadResult::NotAFile:
+        return StructureReadFailure::NotAFile;
+    case FileReadResult::TooLarge:
+        return StructureReadFailure::TooLarge;
+    case FileReadResult::ReadError:
+        break;
+    }
+    return StructureReadFailure::CannotRead;
+}
+
 // The name without its folder; the path as given when it ends in no name ("data/", "/").
 std::string FileNameOf(const std::string& path) {
     const auto separator = path.rfind('/');
@@ -169,26 +188,8 @@ std::optional<StructureRecord> ParseStructureText(std::string_view text) {
 StructureReadResult ReadStructureFile(const std::string& path) {
     StructureReadResult result;
     std::string bytes;
-    switch (ReadWholeFile(path, bytes)) {
-    case FileReadResult::Read:
-        break;
-    case FileReadResult::Missing:
-    case FileReadResult::CannotOpen:
-        result.Failure = StructureReadFailure::CannotOpen;
-        return result;
-    case FileReadResult::Folder:
-        result.Failure = StructureReadFailure::Folder;
-        return result;
-    case FileReadResult::NotAFile:
-        result.Failure = StructureReadFailure::NotAFile;
-        return result;
-    case FileReadResult::TooLarge:
-        result.Failure = StructureReadFailure::TooLarge;
-        return result;
-    case FileReadResult::ReadError:
-        result.Failure = StructureReadFailure::CannotRead;
-        return result;
-    }
+    result.Failure = FailureOfFile(ReadWholeFile(path, bytes));
+    if (result.Failure != StructureReadFailure::None) return result;
     result.Record = ParseStructureText(bytes, result.Notes);
     if (!result.Record) result.Failure = StructureReadFailure::CannotRead;
     return result;
