@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,30 @@
 #include "tests/support/file_size_limit.h"
 #include "tests/support/test_paths.h"
 #include "base/windows1252.h"
+
+// The file layer's flushes and renames, watched through the linker (--wrap): the order in
+// which they reach the system is what makes a save survive a crash.
+namespace {
+bool watching = false;
+std::vector<std::string> events;
+
+std::string PathOfDescriptor(int fd) {
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
+}
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    if (watching) events.push_back("fsync " + PathOfDescriptor(fd));
+    return __real_fsync(fd);
+}
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    if (watching) events.push_back("rename " + std::string(from) + " " + to);
+    return __real_rename(from, to);
+}
 
 namespace velarix {
 namespace {
@@ -99,6 +124,27 @@ TEST(ReplaceFileContents, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
     ::chmod(locked.c_str(), 0755);
     EXPECT_EQ(folder.Read("locked/kept.struct"), "new");
     EXPECT_EQ(EntryCount(locked), 1u);
+}
+
+// The new content is on the disk before the rename, and the rename is on the disk before
+// the save reports success.
+TEST(ReplaceFileContents, FlushesTheFileThenRenamesThenFlushesTheFolder) {
+    test::TemporaryFolder folder;
+    folder.Write("a.struct", "old");
+    const std::string path = folder.File("a.struct");
+    // The folder as the system names it (/proc shows resolved paths).
+    const std::string real = fs::canonical(folder.Path()).string();
+    events.clear();
+    watching = true;
+    const FileWriteResult result = ReplaceFileContents(path, "new");
+    watching = false;
+    ASSERT_EQ(result, FileWriteResult::Written);
+    ASSERT_EQ(events.size(), 3u);
+    const std::string temporary = events[0].substr(std::string("fsync ").size());
+    EXPECT_EQ(fs::path(temporary).parent_path(), real);
+    EXPECT_LE(fs::path(temporary).filename().string().size(), 16u);
+    EXPECT_EQ(events[1], "rename " + folder.Path() + "/" + fs::path(temporary).filename().string() + " " + path);
+    EXPECT_EQ(events[2], "fsync " + real);
 }
 
 // Names up to the system's limit of 255 bytes: the temporary beside them must not be longer.
