@@ -71,7 +71,8 @@ check_read_only() {
                   timeout 60 "$prefix/bin/velarix")
   if [[ $(id -u) -ne 0 ]]; then
     chmod a-w "$program_dir"
-  elif unshare --mount true 2>/dev/null; then
+  elif mkdir "$work/probe" && unshare --mount sh -c \
+         'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1"' sh "$work/probe" 2>/dev/null; then
     # Root writes through any permission: only a read-only mount stops it. The mount lives in
     # a mount namespace of the program's own and goes with it.
     start=(unshare --mount --propagation private sh -c \
