@@ -46,23 +46,45 @@ CommandLine Refuse(std::string problem) {
     return command;
 }
 
+constexpr std::string_view END_OF_OPTIONS = "--";
+
 bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 // Walks the arguments after the subcommand; option values are taken as they come, so a
-// negative index such as "-1" after --hkl is a value, not an option.
+// negative index such as "-1" after --hkl is a value, not an option. "--" ends the options:
+// what follows it is a file name or a symbol even if it begins with "-".
 class ArgumentCursor {
 public:
     explicit ArgumentCursor(std::span<const std::string_view> args) : args_(args) {}
-    bool AtEnd() const { return next_ >= args_.size(); }
-    std::string_view Take() { return args_[next_++]; }
-    std::optional<std::string_view> TakeValue() {
-        if (AtEnd()) return std::nullopt;
-        return Take();
+    bool AtEnd() {
+        SkipEndOfOptions();
+        return next_ >= args_.size();
     }
+    std::string_view Take() {
+        SkipEndOfOptions();
+        takenAfterEnd_ = optionsEnded_;
+        return args_[next_++];
+    }
+    // A value as it stands, "--" included, so that a missing value is refused.
+    std::optional<std::string_view> TakeValue() {
+        if (next_ >= args_.size()) return std::nullopt;
+        return args_[next_++];
+    }
+    // Whether arg, the argument Take() gave last, is an option: it came before "--" and
+    // begins with "-" (a lone "-" is a name).
+    bool IsOption(std::string_view arg) const { return !takenAfterEnd_ && arg.size() > 1 && arg.front() == '-'; }
 
 private:
+    void SkipEndOfOptions() {
+        if (optionsEnded_ || next_ >= args_.size() || args_[next_] != END_OF_OPTIONS) return;
+        optionsEnded_ = true;
+        ++next_;
+    }
+
     std::span<const std::string_view> args_;
     std::size_t next_ = 0;
+    bool optionsEnded_ = false;
+    bool takenAfterEnd_ = false;
 };
 
 std::string MissingValue(std::string_view option) { return "option " + std::string(option) + " needs a value"; }
@@ -77,7 +99,12 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (arg == "--hkl") {
+        if (!cursor.IsOption(arg)) {
+            if (havePath) return Refuse("only one structure file, please: \"" + std::string(arg) + "\"");
+            if (arg.empty()) return Refuse("the structure file name is empty");
+            request.StructurePath = arg;
+            havePath = true;
+        } else if (arg == "--hkl") {
             Reflection hkl{};
             for (int i = 0; i < 3; ++i) {
                 const auto text = cursor.TakeValue();
@@ -119,13 +146,8 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
                 request.Polarization = 1;
             else
                 return Refuse("--polarization is sigma or pi, not \"" + std::string(*text) + "\"");
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Refuse("unknown option " + std::string(arg));
-        } else if (!havePath) {
-            request.StructurePath = arg;
-            havePath = true;
         } else {
-            return Refuse("only one structure file, please: \"" + std::string(arg) + "\"");
+            return Refuse("unknown option " + std::string(arg));
         }
     }
 
@@ -152,7 +174,12 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (arg == "--energy") {
+        if (!cursor.IsOption(arg)) {
+            if (haveSymbol) return Refuse("only one element symbol, please: \"" + std::string(arg) + "\"");
+            request.AtomicNumber = LookupElementSymbol(arg);
+            if (request.AtomicNumber == 0) return Refuse("unknown element symbol \"" + std::string(arg) + "\"");
+            haveSymbol = true;
+        } else if (arg == "--energy") {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
             energy = ReadPositive(*text);
@@ -181,14 +208,8 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
             if (!q || *q < 0)
                 return Refuse("--q needs a number of at least 0 (1/Å), not \"" + std::string(*text) + "\"");
             request.ScatteringVector = *q;
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Refuse("unknown option " + std::string(arg));
-        } else if (!haveSymbol) {
-            request.AtomicNumber = LookupElementSymbol(arg);
-            if (request.AtomicNumber == 0) return Refuse("unknown element symbol \"" + std::string(arg) + "\"");
-            haveSymbol = true;
         } else {
-            return Refuse("only one element symbol, please: \"" + std::string(arg) + "\"");
+            return Refuse("unknown option " + std::string(arg));
         }
     }
 
@@ -217,12 +238,14 @@ std::vector<double> EnergyRange(double start, double stop, double step) {
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (args.empty()) return Refuse("say what to calculate: reflections or atom");
     // Asking for help wins over any mistake made on the way to asking.
-    for (const std::string_view arg : args)
+    for (const std::string_view arg : args) {
+        if (arg == END_OF_OPTIONS) break;
         if (IsHelp(arg)) {
             CommandLine command;
             command.What = CommandLine::Kind::Help;
             return command;
         }
+    }
     const std::string_view what = args.front();
     if (what == "reflections") return ParseReflections(args.subspan(1));
     if (what == "atom") return ParseAtom(args.subspan(1));
@@ -274,7 +297,11 @@ std::string_view HelpText() {
            "                       example: --q 2.004\n"
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
            "\n"
-           "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
+           "--  ends the options: a FILE or SYMBOL after it may begin with \"-\".\n"
+           "\n"
+           "Velarix.Data must lie beside velarix-calc. Messages go to standard error; one that\n"
+           "many reflections or energies share is printed once, with their number. Atom lines\n"
+           "skipped for a symbol that is no element symbol are warned about with their line.\n"
            "Sample.struct is the silicon the Velarix window writes beside itself or, where it\n"
            "cannot write there, in $XDG_CONFIG_HOME/Velarix (normally ~/.config/Velarix).\n"
            "Exit status: 0 done; 1 a file could not be read, the cell angles form no cell, or a\n"
