@@ -6,6 +6,7 @@
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/dynamical_command.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
@@ -131,6 +132,8 @@ void StreamReporter::Report(const Message& message) {
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);
+    if (command.What != CommandLine::Kind::Help && IsDynamicalCommand(args.front()))
+        return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {
     case CommandLine::Kind::Help:
         out.Text() += HelpText();
@@ -142,7 +145,11 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     case CommandLine::Kind::UsageError:
         break;
     }
-    std::string text = "velarix-calc: " + command.Problem + "\n";
+    return ReportUsageError(command.Problem, messages);
+}
+
+int ReportUsageError(const std::string& problem, Reporter& messages) {
+    std::string text = "velarix-calc: " + problem + "\n";
     text += UsageText();
     text += "Try 'velarix-calc --help' for every option and examples.";
     messages.Warn(std::move(text));
