@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/physical_constants.h"
@@ -59,25 +60,49 @@ double ReflectivityAtEta(const TwoBeamCase& c, double eta, double waveNumber) {
     return EvaluateTwoBeam(c, {c.CentreDeviation - eta * HalfWidthInDeviation(c), waveNumber}).Reflectivity;
 }
 
-double Trapezoid(const std::vector<double>& x, const std::vector<double>& y) {
+// Simpson's rule over one stretch of eta from corner to far, in a variable u from 0 to 1 with
+// eta = corner + (far - corner) u^p: p = 2 packs the nodes at the corner, where a thick Bragg
+// curve has square-root corners (eta = +-1) that a uniform grid integrates to only 1e-3;
+// in u the integrand is smooth. The samples go to the curve; returns the integral over the
+// stretch, positive whichever way it runs.
+double SampleStretch(SampledCurve& curve, const std::function<double(double)>& reflectivity, double corner, double far,
+                     double farStep, bool packed) {
+    const double length = std::fabs(far - corner);
+    long n = static_cast<long>(std::ceil((packed ? 2.0 : 1.0) * length / farStep));
+    n = std::max(2L, n + n % 2);
+    const double du = 1.0 / static_cast<double>(n);
     double sum = 0;
-    for (std::size_t i = 1; i < x.size(); ++i) sum += 0.5 * (x[i] - x[i - 1]) * (y[i] + y[i - 1]);
-    return sum;
+    for (long j = 0; j <= n; ++j) {
+        const double u = static_cast<double>(j) * du;
+        const double eta = corner + (far - corner) * (packed ? u * u : u);
+        const double r = reflectivity(eta);
+        curve.Eta.push_back(eta);
+        curve.Reflectivity.push_back(r);
+        const double weight = (j == 0 || j == n) ? 1.0 : (j % 2 == 1 ? 4.0 : 2.0);
+        sum += weight * r * (packed ? 2.0 * length * u : length);
+    }
+    return sum * du / 3.0;
 }
 
-// Nodes from corner towards far, packed quadratically at the corner: a thick Bragg curve has
-// square-root corners at eta = +-1, which a uniform grid would integrate to only 1e-3.
-void AppendPackedNodes(std::vector<double>& eta, double corner, double far, double farStep) {
-    const auto n = static_cast<long>(std::ceil(2.0 * std::fabs(far - corner) / farStep));
-    for (long j = 0; j <= n; ++j) {
-        const double u = static_cast<double>(j) / static_cast<double>(n);
-        eta.push_back(corner + (far - corner) * u * u);
+// Puts the samples in order of eta, each once.
+void SortSamples(SampledCurve& curve) {
+    std::vector<std::size_t> order(curve.Eta.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return curve.Eta[x] < curve.Eta[y]; });
+    std::vector<double> eta, reflectivity;
+    for (const std::size_t i : order) {
+        if (!eta.empty() && eta.back() == curve.Eta[i]) continue;
+        eta.push_back(curve.Eta[i]);
+        reflectivity.push_back(curve.Reflectivity[i]);
     }
+    curve.Eta = std::move(eta);
+    curve.Reflectivity = std::move(reflectivity);
 }
 
 SampledCurve SampleCurve(const TwoBeamCase& c) {
     const double k = WaveNumber(c.EnergyEv);
     const double halfWidth = HalfWidthInDeviation(c);
+    const std::function<double(double)> reflectivity = [&](double eta) { return ReflectivityAtEta(c, eta, k); };
     // Absorption broadens the curve of a thick Bragg crystal by about Im chi_0 |1 - 1/b| in a.
     const double broadening = 1.0 + std::fabs(c.Chi0.imag() * (1.0 - 1.0 / c.B())) / halfWidth;
     // A plate has Pendellösung or thickness fringes: the phase between the two wavefields grows
@@ -86,41 +111,36 @@ SampledCurve SampleCurve(const TwoBeamCase& c) {
         c.Thick ? INFINITE : TWO_PI / (k * c.ThicknessAngstrom * halfWidth / (2.0 * std::fabs(c.GammaH)));
     const double extent = c.Thick ? 3.0 * broadening : std::max({20.0, 3.0 * broadening, 10.0 * fringe});
     constexpr double MAX_INTERVALS = 400000;
-    const double step = std::max(std::min(0.01, fringe / 16.0), 2.0 * extent / MAX_INTERVALS);
+    const double step =
+        std::max(std::min(c.Thick ? 0.02 : 0.01, fringe / 16.0), 2.0 * extent / MAX_INTERVALS);
 
     SampledCurve curve;
-    std::vector<double>& eta = curve.Eta;
     if (c.Geometry == DiffractionGeometry::Bragg) {
         const double inner = std::min(1.0, extent);
-        AppendPackedNodes(eta, -inner, -extent, 2.0 * step);
-        AppendPackedNodes(eta, -inner, 0.0, step);
-        AppendPackedNodes(eta, inner, 0.0, step);
-        AppendPackedNodes(eta, inner, extent, 2.0 * step);
-        std::sort(eta.begin(), eta.end());
-        eta.erase(std::unique(eta.begin(), eta.end()), eta.end());
+        for (const double side : {-1.0, 1.0}) {
+            curve.Integral += SampleStretch(curve, reflectivity, side * inner, 0.0, step, true);
+            curve.Integral += SampleStretch(curve, reflectivity, side * inner, side * extent, 2.0 * step, true);
+        }
     } else {
-        const auto n = static_cast<long>(std::ceil(2.0 * extent / step));
-        for (long j = 0; j <= n; ++j)
-            eta.push_back(-extent + 2.0 * extent * static_cast<double>(j) / static_cast<double>(n));
+        curve.Integral = SampleStretch(curve, reflectivity, -extent, extent, step, false);
     }
-    curve.Reflectivity.reserve(eta.size());
-    for (const double e : eta) curve.Reflectivity.push_back(ReflectivityAtEta(c, e, k));
-    curve.Integral = Trapezoid(eta, curve.Reflectivity);
+    SortSamples(curve);
 
     if (c.Thick) {
         // The tails, smooth and falling as 1/(4 eta^2), through u = 1/eta.
-        constexpr int TAIL_POINTS = 48;
+        constexpr int TAIL_POINTS = 32;
         const double du = 1.0 / extent / TAIL_POINTS;
         for (int side : {-1, 1}) {
             for (int j = 0; j < TAIL_POINTS; ++j) {
                 const double u = (j + 0.5) * du;
-                curve.Integral += ReflectivityAtEta(c, side / u, k) / (u * u) * du;
+                curve.Integral += reflectivity(side / u) / (u * u) * du;
             }
         }
         return curve;
     }
     // Beyond the grid the fringes average to a curve falling as 1/eta^2; its level is the mean
     // of R eta^2 over the outer quarter of each side.
+    const std::vector<double>& eta = curve.Eta;
     for (int side : {-1, 1}) {
         double weighted = 0, length = 0;
         for (std::size_t j = 1; j < eta.size(); ++j) {
@@ -133,6 +153,20 @@ SampledCurve SampleCurve(const TwoBeamCase& c) {
         if (length > 0) curve.Integral += weighted / length / extent;
     }
     return curve;
+}
+
+// The top of the parabola through the highest sample and its neighbours, which finds the
+// peak between samples; the sample itself at an end or a corner.
+double PeakValue(const SampledCurve& curve, std::size_t peak) {
+    const double r1 = curve.Reflectivity[peak];
+    if (peak == 0 || peak + 1 == curve.Eta.size()) return r1;
+    const double x0 = curve.Eta[peak - 1] - curve.Eta[peak], x2 = curve.Eta[peak + 1] - curve.Eta[peak];
+    const double d0 = curve.Reflectivity[peak - 1] - r1, d2 = curve.Reflectivity[peak + 1] - r1;
+    // d(x) = a x^2 + b x through (x0, d0) and (x2, d2).
+    const double a = (d0 / x0 - d2 / x2) / (x0 - x2);
+    const double b = d0 / x0 - a * x0;
+    if (!(a < 0)) return r1;
+    return std::max(r1, r1 - b * b / (4.0 * a));
 }
 
 // Where R falls below half of the peak, walking outwards from the peak, linearly between samples.
@@ -324,7 +358,7 @@ DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c) {
     const auto peak = static_cast<std::size_t>(
         std::max_element(curve.Reflectivity.begin(), curve.Reflectivity.end()) - curve.Reflectivity.begin());
     const double microradiansPerEta = q.DarwinWidthMicroradians / 2.0;
-    q.PeakReflectivity = curve.Reflectivity[peak];
+    q.PeakReflectivity = PeakValue(curve, peak);
     q.IntegratedReflectivityMicroradians = curve.Integral * microradiansPerEta;
     q.FwhmMicroradians = FullWidthAtHalfMaximum(curve, peak) * microradiansPerEta;
     return q;
