@@ -76,6 +76,13 @@ QLineEdit* NumberEdit(const QString& placeholder, const char* name, QWidget* par
     return edit;
 }
 
+// A label whose mnemonic moves the focus to its control.
+QLabel* Buddy(const QString& text, QWidget* control, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(control);
+    return label;
+}
+
 }  // namespace
 
 CRockingCurveDlg::CRockingCurveDlg(CMainDlg* main) : QDialog(main), main_(main) {
@@ -119,26 +126,22 @@ CRockingCurveDlg::CRockingCurveDlg(CMainDlg* main) : QDialog(main), main_(main) 
     asymmetryRow->addWidget(asymmetry_);
     asymmetryRow->addWidget(new QLabel(QStringLiteral(u"°"), crystal));
     asymmetryRow->addStretch(1);
-    crystalForm->addRow(QStringLiteral("&Asymmetry:"), asymmetryRow);
+    crystalForm->addRow(Buddy(QStringLiteral("&Asymmetry:"), asymmetry_, crystal), asymmetryRow);
     auto* thicknessRow = new QHBoxLayout;
     thicknessRow->addWidget(thickness_);
     thicknessRow->addWidget(new QLabel(QStringLiteral(u"µm"), crystal));
     thicknessRow->addStretch(1);
-    crystalForm->addRow(QStringLiteral("T&hickness:"), thicknessRow);
+    crystalForm->addRow(Buddy(QStringLiteral("T&hickness:"), thickness_, crystal), thicknessRow);
 
     auto* scan = new QGroupBox(QStringLiteral("Scan"), this);
     auto* scanForm = new QFormLayout(scan);
     scanForm->addRow(QStringLiteral("&Scan:"), scan_);
     auto* rangeRow = new QHBoxLayout;
     rangeRow->addWidget(from_);
-    auto* toLabel = new QLabel(QStringLiteral("t&o"), scan);
-    toLabel->setBuddy(to_);
-    rangeRow->addWidget(toLabel);
+    rangeRow->addWidget(Buddy(QStringLiteral("t&o"), to_, scan));
     rangeRow->addWidget(to_);
     rangeRow->addStretch(1);
-    auto* fromLabel = new QLabel(QStringLiteral("&From:"), scan);
-    fromLabel->setBuddy(from_);
-    scanForm->addRow(fromLabel, rangeRow);
+    scanForm->addRow(Buddy(QStringLiteral("&From:"), from_, scan), rangeRow);
 
     numbers_ = new QTableWidget(static_cast<int>(std::size(NUMBER_ROWS)), 2, this);
     numbers_->setObjectName(QStringLiteral("numbers"));
@@ -148,10 +151,13 @@ CRockingCurveDlg::CRockingCurveDlg(CMainDlg* main) : QDialog(main), main_(main) 
     numbers_->setVerticalHeaderLabels(rowLabels);
     numbers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     numbers_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    numbers_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    numbers_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    numbers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    numbers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     numbers_->setMinimumWidth(380);
     numbers_->setFixedHeight(numbers_->horizontalHeader()->sizeHint().height() +
-                             static_cast<int>(std::size(NUMBER_ROWS)) * numbers_->verticalHeader()->defaultSectionSize() + 4);
+                             numbers_->rowCount() * numbers_->verticalHeader()->defaultSectionSize() +
+                             2 * numbers_->frameWidth());
 
     panel_ = new CPlotPanel(this);
     panel_->setObjectName(QStringLiteral("plotPanel"));
