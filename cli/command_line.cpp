@@ -10,7 +10,6 @@
 #include "calculation/prepared_calculation.h"
 
 namespace velarix::cli {
-namespace {
 
 // Arguments are read strictly: the whole text must be the number, so that a typo such as
 // "1.5.4" or "8keV" is refused instead of silently read as its leading part.
@@ -22,6 +21,8 @@ std::optional<double> ReadNumber(std::string_view text) {
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 std::optional<int> ReadInteger(std::string_view text, int lowest, int highest) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -257,6 +258,10 @@ std::string_view UsageText() {
            "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
            "                   [--polarization sigma|pi]\n"
            "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
+           "       velarix-calc dynamical FILE.struct [--hkl H K L]... [--max-index N] [options of reflections]\n"
+           "                   [--geometry bragg|laue] [--asymmetry DEG] [--thickness UM]\n"
+           "       velarix-calc rocking FILE.struct --hkl H K L [options of dynamical]\n"
+           "                   [--scan angle|energy] [--range START:STOP:STEP]\n"
            "       velarix-calc --help\n";
 }
 
@@ -297,6 +302,43 @@ std::string_view HelpText() {
            "                       example: --q 2.004\n"
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
            "\n"
+           "velarix-calc dynamical FILE.struct [options]\n"
+           "  Two-beam dynamical diffraction by a perfect crystal: one row per reflection,\n"
+           "  tab-separated under the header\n"
+           "    h k l theta shift darwin_width darwin_width_energy extinction_length\n"
+           "    absorption_depth peak_reflectivity integrated_reflectivity fwhm\n"
+           "  theta (Bragg angle) in degrees; shift (refraction shift of the centre from theta),\n"
+           "  darwin_width (full width of total reflection without absorption, incidence angle)\n"
+           "  in microradians; darwin_width_energy in eV; extinction_length and\n"
+           "  absorption_depth in micrometres; from the curve with absorption the\n"
+           "  peak_reflectivity, the integrated_reflectivity and the fwhm in microradians.\n"
+           "  chi_0, chi_h and chi_-h come from the calculation of reflections at the crystal\n"
+           "  temperature; the polarization factor multiplies all of chi_h and chi_-h. Cells\n"
+           "  after theta are empty for 0 0 0, beyond the Bragg limit and where a value is\n"
+           "  infinite or undefined (the extinction length of a forbidden reflection).\n"
+           "  The options of reflections, and:\n"
+           "  --geometry G         bragg (default, reflected beam leaves by the entrance\n"
+           "                       surface) or laue (through the crystal); example: --geometry laue\n"
+           "  --asymmetry DEG      angle alpha between the reflecting planes and the surface\n"
+           "                       (default 0); alpha > 0 makes the incident beam steeper in\n"
+           "                       Bragg geometry; example: --asymmetry 5\n"
+           "  --thickness UM       crystal thickness in micrometres (default: a thick Bragg\n"
+           "                       crystal; needed for laue); example: --thickness 50\n"
+           "  Example: velarix-calc dynamical Sample.struct --hkl 1 1 1 --energy 8.048\n"
+           "\n"
+           "velarix-calc rocking FILE.struct --hkl H K L [options]\n"
+           "  The rocking curve of one reflection, tab-separated under the header\n"
+           "    offset reflectivity transmission\n"
+           "  offset = theta - theta_B in microradians at fixed energy, or E - E_B in meV at\n"
+           "  the fixed angle theta_B; transmission is 0 for a thick Bragg crystal.\n"
+           "  The options of dynamical, and:\n"
+           "  --scan S             angle (default) or energy; example: --scan energy\n"
+           "  --range A:B:S        offsets from A to B inclusive in steps of S (microradians or\n"
+           "                       meV; default five Darwin widths either side of the\n"
+           "                       refraction-shifted centre, 1001 points); example: --range -20:80:0.5\n"
+           "  Example: velarix-calc rocking Sample.struct --hkl 4 0 0 --geometry laue --thickness 100\n"
+           "\n"
+           "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
            "--  ends the options: a FILE or SYMBOL after it may begin with \"-\".\n"
            "\n"
            "Velarix.Data must lie beside velarix-calc. Messages go to standard error; one that\n"

@@ -7,6 +7,7 @@
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/dynamical_command.h"
 #include "cli/grouped_messages.h"
 #include "cli/structure_input.h"
 #include "core/element_data_file.h"
@@ -150,6 +151,8 @@ void StreamReporter::Report(const Message& message) {
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);
+    if (command.What != CommandLine::Kind::Help && IsDynamicalCommand(args.front()))
+        return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {
     case CommandLine::Kind::Help:
         out.Text() += HelpText();
@@ -161,7 +164,11 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     case CommandLine::Kind::UsageError:
         break;
     }
-    std::string text = "velarix-calc: " + command.Problem + "\n";
+    return ReportUsageError(command.Problem, messages);
+}
+
+int ReportUsageError(const std::string& problem, Reporter& messages) {
+    std::string text = "velarix-calc: " + problem + "\n";
     text += UsageText();
     text += "Try 'velarix-calc --help' for every option and examples.";
     messages.Warn(std::move(text));

@@ -21,6 +21,7 @@
 #include "core/element_data_file.h"
 #include "gui/help.h"
 #include "gui/lattice_picture.h"
+#include "gui/rocking_curve_dlg.h"
 #include "gui/qt_support/message_box.h"
 #include "base/number_format.h"
 #include "gui/program_icon.h"
@@ -265,7 +266,7 @@ void CMainDlg::CreateControls() {
 
     // Row 12: what the program does not offer, and Exit.
     auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this, false);
-    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this, false);
+    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
     auto* buttonRow = new QHBoxLayout;
@@ -297,6 +298,7 @@ void CMainDlg::CreateControls() {
     connect(helpButton_, &QPushButton::clicked, this, &CMainDlg::OnHelp);
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
+    connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);
@@ -411,6 +413,17 @@ void CMainDlg::ShowResults(const CalculationResult& result) {
 
 void CMainDlg::OnCommand(int id) {
     if (id == ID_CLEAR_RESULTS) OnClearResults();
+}
+
+// One Rocking Curve window at a time; the button brings it back to the front.
+void CMainDlg::OnRockingCurve() {
+    if (!rockingCurve_) {
+        rockingCurve_ = new CRockingCurveDlg(this);
+        rockingCurve_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    rockingCurve_->show();
+    rockingCurve_->raise();
+    rockingCurve_->activateWindow();
 }
 
 MainWindowInputs CMainDlg::CurrentInputs() const {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "calculation/calculation.h"
 #include "structure/crystal_structure.h"
@@ -26,6 +27,7 @@ namespace velarix::ui {
 
 class CColorEdit;
 class CColorStatic;
+class CRockingCurveDlg;
 class CSpinEdit;
 class CTemperatureCombo;
 class CWaveEnergyCombo;
@@ -87,6 +89,7 @@ public slots:
     void OnCrystalStructure();
     void OnAbout();
     void OnHelp();
+    void OnRockingCurve();
 
     // "Exit" and the close button end the run; Esc does nothing.
     void accept() override;
@@ -129,6 +132,7 @@ private:
     std::array<CColorEdit*, RESULT_FIELD_COUNT> results_{};
     QPushButton* calculateButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
+    QPointer<CRockingCurveDlg> rockingCurve_;
 };
 
 }  // namespace velarix::ui
