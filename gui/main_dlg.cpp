@@ -340,15 +340,15 @@ void CMainDlg::InitDialog() {
     // A box shows its own initial value; its partner shows the conversion, or nothing when
     // the initial value is not a positive number and has no conversion.
     if (inputMode_ == 0) {
-        wavelengthBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
-        energyBox_->setEditText(ConvertedText(settings_.InitialWavelength));
+        wavelengthBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
+        energyBox_->ShowText(ConvertedText(settings_.InitialWavelength));
     } else {
-        energyBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
+        energyBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
         energyBox_->setEnabled(true);
-        wavelengthBox_->setEditText(ConvertedText(settings_.InitialEnergy));
+        wavelengthBox_->ShowText(ConvertedText(settings_.InitialEnergy));
         wavelengthBox_->setEnabled(false);
     }
-    temperatureBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
+    temperatureBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
 }
 
 void CMainDlg::SetStructure(CrystalStructure structure) {

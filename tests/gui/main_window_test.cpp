@@ -6,10 +6,12 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "gui/about_dlg.h"
@@ -39,6 +41,19 @@ void Leave(CMainDlg& window) {
     QCoreApplication::processEvents();
 }
 
+void Press(QWidget* control, Qt::Key key) {
+    control->setFocus();
+    QTest::keyClick(control, key);
+}
+
+// The wheel turned towards the user over a control, wherever the keyboard is.
+void TurnWheelDown(QWidget* control) {
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent turn(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &turn);
+}
+
 // What the user does in the window, by name, for the tables below.
 void Do(CMainDlg& window, const QString& action) {
     auto spin = [&](const char* name) { return Child<CSpinEdit>(window, name); };
@@ -56,6 +71,8 @@ void Do(CMainDlg& window, const QString& action) {
     else if (action == "choose an energy") Choose(box("energyBox"), 2);
     else if (action == "type in the temperature") Retype(box("temperatureBox"), "77");
     else if (action == "choose a temperature") Choose(box("temperatureBox"), 0);
+    else if (action == "down in the wavelength") Press(box("wavelengthBox"), Qt::Key_Down);
+    else if (action == "wheel over the temperature") TurnWheelDown(box("temperatureBox"));
     else if (action == "sigma") Click(radio("sigmaRadio"));
     else if (action == "pi") Click(radio("piRadio"));
     else if (action == "energy input") Click(radio("energyRadio"));
@@ -169,6 +186,7 @@ private slots:
         QTest::newRow("choosing an energy") << "energy input" << "choose an energy";
         QTest::newRow("typing a temperature") << "" << "type in the temperature";
         QTest::newRow("choosing a temperature") << "" << "choose a temperature";
+        QTest::newRow("stepping the wavelength") << "" << "down in the wavelength";
         QTest::newRow("to pi") << "" << "pi";
         QTest::newRow("back to sigma") << "pi" << "sigma";
         QTest::newRow("new structure") << "" << "new structure";
@@ -196,6 +214,7 @@ private slots:
         QTest::newRow("leaving h after typing") << "type in h" << "leave";
         QTest::newRow("leaving the temperature") << "type in the temperature" << "leave";
         QTest::newRow("leaving the wavelength") << "type in the wavelength" << "leave";
+        QTest::newRow("wheel over a box without the keyboard") << "" << "wheel over the temperature";
     }
     void otherActionsKeepTheResults() {
         QFETCH(QString, before);
@@ -217,6 +236,29 @@ private slots:
         window->SetStructure(structure);
         QCoreApplication::processEvents();
         QCOMPARE(window->size(), size);
+    }
+
+    // At start the boxes show the settings' first values: Up and Down step from the entries
+    // with those numbers, and the chosen entry is shown from its beginning.
+    void upAndDownAtStartStepFromTheValuesShown() {
+        ShownWindow window;
+        auto* wavelength = Child<CWaveEnergyCombo>(*window, "wavelengthBox");
+        auto* energy = Child<CWaveEnergyCombo>(*window, "energyBox");
+        auto* temperature = Child<CTemperatureCombo>(*window, "temperatureBox");
+        wavelength->setFocus();
+        QTest::keyClick(wavelength, Qt::Key_Down);
+        QCOMPARE(wavelength->currentText(), QString("1.544398 (Cu-Ka2)"));
+        QCOMPARE(energy->currentText(), QString("8.02799822"));
+        QCOMPARE(wavelength->lineEdit()->cursorPosition(), 0);
+        Leave(*window);
+        wavelength->setFocus();
+        QTest::keyClick(wavelength, Qt::Key_Up);
+        QTest::keyClick(wavelength, Qt::Key_Up);
+        QCOMPARE(wavelength->currentText(), QString("1.295250 (Zn-Kb1)"));
+
+        temperature->setFocus();
+        QTest::keyClick(temperature, Qt::Key_Up);
+        QCOMPARE(temperature->currentText(), QString::fromUtf8("273.15 (0\u00B0C)"));
     }
 
     void polarizationFollowsTheRadios() {
