@@ -50,7 +50,15 @@ QLabel* Formula(const QString& html, QWidget* parent) {
     return label;
 }
 
-QLabel* Unit(const QString& html, QWidget* parent) { return RichLabel(html, parent, Qt::AlignLeft | Qt::AlignVCenter); }
+// Plain text on purpose: a rich-text label clips its text to the height of one line, and the
+// ring of "Å" stands above that line at the usual font sizes, so it was drawn like "Ä".
+QLabel* Unit(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("unit"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 QLabel* Static(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);

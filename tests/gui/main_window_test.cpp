@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -80,6 +81,21 @@ void Do(CMainDlg& window, const QString& action) {
     else if (action == "new structure") window.SetStructure(SampleSilicon());
     else if (action == "leave") Leave(window);
     else if (!action.isEmpty()) qFatal("unknown action %s", qPrintable(action));
+}
+
+// How many rows of a picture hold ink: pixels clearly darker than the top left one.
+int InkRows(const QImage& image) {
+    const int background = qGray(image.pixel(0, 0));
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < background - 60) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
 }
 
 QColor PixelNearRightEdge(QWidget* widget) {
@@ -259,6 +275,26 @@ private slots:
         temperature->setFocus();
         QTest::keyClick(temperature, Qt::Key_Up);
         QCOMPARE(temperature->currentText(), QString::fromUtf8("273.15 (0\u00B0C)"));
+    }
+
+    // The ring of every "Å" is drawn whole, as the editor draws it: a label that cut its text
+    // to one line's height made it look like "Ä".
+    void angstromIsDrawnWhole() {
+        ShownWindow window;
+        int angstroms = 0;
+        for (QLabel* label : window->findChildren<QLabel*>(QStringLiteral("unit"))) {
+            if (label->text() != QString::fromUtf8("\u00C5")) continue;
+            ++angstroms;
+            QImage whole(80, 80, QImage::Format_RGB32);
+            whole.fill(label->palette().color(QPalette::Window));
+            QPainter painter(&whole);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(20, 50, label->text());
+            painter.end();
+            QCOMPARE(InkRows(label->grab().toImage()), InkRows(whole));
+        }
+        QCOMPARE(angstroms, 2);
     }
 
     void polarizationFollowsTheRadios() {
