@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -24,6 +26,7 @@
 using namespace velarix;
 using namespace velarix::test;
 using velarix::ui::CAboutDlg;
+using velarix::ui::CColorStatic;
 using velarix::ui::CMainDlg;
 using velarix::ui::CSpinEdit;
 using velarix::ui::CTemperatureCombo;
@@ -244,14 +247,37 @@ private slots:
         QVERIFY(!window->ResultsCleared());
     }
 
-    void aLongStructureNameKeepsTheWindowSize() {
+    // A name wider than its display is cut with "…" and shown whole as the tooltip; the
+    // window keeps its size. A name that fits has no tooltip.
+    void aLongStructureNameIsElidedAndWholeInItsTooltip() {
         ShownWindow window;
         const QSize size = window->size();
+        auto* name = Child<CColorStatic>(*window, "structureName");
+        const auto tooltip = [&] {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = name->rect().center();
+            QHelpEvent ask(QEvent::ToolTip, at, name->mapToGlobal(at));
+            QApplication::sendEvent(name, &ask);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
         CrystalStructure structure = SampleSilicon();
-        structure.CrystalName = std::string(300, 'W');
+        structure.CrystalName = "Garnet " + std::string(300, 'W');
         window->SetStructure(structure);
         QCoreApplication::processEvents();
         QCOMPARE(window->size(), size);
+        const QString whole = " Garnet " + QString(300, 'W');
+        QCOMPARE(name->text(), whole);
+        QVERIFY(name->Elided());
+        QVERIFY(name->ShownText().startsWith(" Garnet WWW"));
+        QVERIFY(name->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->ShownText()) <= name->contentsRect().width());
+        QCOMPARE(tooltip(), whole.trimmed());
+
+        window->SetStructure(SampleSilicon());
+        QVERIFY(!name->Elided());
+        QCOMPARE(name->ShownText(), QString(" Silicon"));
+        QCOMPARE(tooltip(), QString());
     }
 
     // At start the boxes show the settings' first values: Up and Down step from the entries
