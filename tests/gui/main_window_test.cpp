@@ -448,6 +448,21 @@ private slots:
         QCOMPARE(about.result(), result);
     }
 
+    // The row of title, pictures and OK is no wider than the frame of text below it.
+    void aboutKeepsItsOkButtonAboveTheFrame() {
+        CAboutDlg about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QRect frame = Child<QFrame>(about, "textFrame")->geometry();
+        const QRect ok = about.OkButton()->geometry();
+        QVERIFY2(ok.right() <= frame.right(), qPrintable(QString("OK ends at %1, the frame at %2").arg(ok.right()).arg(frame.right())));
+        QVERIFY(ok.bottom() < frame.top());
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            const QRect area(label->mapTo(&about, QPoint(0, 0)), label->size());
+            QVERIFY(about.rect().contains(area));
+        }
+    }
+
     void aboutNamesTheProgramAndItsFiles() {
         CAboutDlg about;
         QString text;
