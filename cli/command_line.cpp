@@ -275,6 +275,8 @@ std::string_view HelpText() {
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
            "\n"
            "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
+           "Sample.struct is the silicon the Velarix window writes beside itself or, where it\n"
+           "cannot write there, in $XDG_CONFIG_HOME/Velarix (normally ~/.config/Velarix).\n"
            "Exit status: 0 done; 1 a file could not be read, the cell angles form no cell, or a\n"
            "result could not be calculated (its row is written with those fields empty);\n"
            "2 the arguments were not understood.\n";

@@ -83,7 +83,10 @@ QFrame* EtchedFrame(QWidget* parent) {
 }  // namespace
 
 CMainDlg::CMainDlg(std::string moduleDirectory, QWidget* parent)
-    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)) {
+    : CMainDlg(moduleDirectory, moduleDirectory, parent) {}
+
+CMainDlg::CMainDlg(std::string moduleDirectory, std::string settingsDirectory, QWidget* parent)
+    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)), settingsDirectory_(std::move(settingsDirectory)) {
     CreateControls();
     if (!LoadData()) return;
     startedUp_ = true;
@@ -322,7 +325,7 @@ bool CMainDlg::LoadData() {
     MessageBoxReporter reporter(nullptr);
     tables_ = LoadElementData(moduleDirectory_, reporter);
     if (!tables_) return false;
-    if (!LoadSettings(moduleDirectory_, settings_, reporter)) {
+    if (!LoadSettings(settingsDirectory_, settings_, reporter)) {
         tables_.reset();
         return false;
     }
@@ -365,7 +368,7 @@ void CMainDlg::SetStructure(CrystalStructure structure) {
 }
 
 void CMainDlg::OnCrystalStructure() {
-    if (EditCrystalStructure(this, structure_, moduleDirectory_)) OnStructureReplaced();
+    if (EditCrystalStructure(this, structure_, settingsDirectory_)) OnStructureReplaced();
 }
 
 void CMainDlg::OnStructureReplaced() {
@@ -454,7 +457,7 @@ void CMainDlg::OnPolarization(int flag) {
 
 void CMainDlg::OnAbout() { ShowAbout(this); }
 
-void CMainDlg::OnHelp() { OpenHelp(); }
+void CMainDlg::OnHelp() { OpenHelp(this); }
 
 void CMainDlg::accept() { QDialog::accept(); }
 

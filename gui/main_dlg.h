@@ -51,6 +51,8 @@ public:
     // for good the message has been shown and StartedUp() is false: the window must not be
     // shown then.
     explicit CMainDlg(std::string moduleDirectory, QWidget* parent = nullptr);
+    // The settings, and the folder the structure editor opens first, from settingsDirectory.
+    CMainDlg(std::string moduleDirectory, std::string settingsDirectory, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     bool StartedUp() const { return startedUp_; }
@@ -104,6 +106,7 @@ private:
     void OnPolarization(int flag);
 
     std::string moduleDirectory_;
+    std::string settingsDirectory_;
     int inputMode_ = 0;
     int polarization_ = 0;
     IniSettings settings_;
