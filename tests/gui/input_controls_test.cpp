@@ -9,7 +9,6 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QWidget>
 #include <QtTest>
 
@@ -58,15 +57,6 @@ struct Panel {
         QCoreApplication::processEvents();
     }
 };
-
-// A turn of the mouse wheel over the box; up is a positive delta. (Over its edit field the
-// turn reaches the box too: the field ignores the wheel.)
-void Wheel(QComboBox* box, int delta) {
-    const QPointF at(box->width() / 2.0, box->height() / 2.0);
-    QWheelEvent turn(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
-    QApplication::sendEvent(box, &turn);
-}
 
 int Clears(const QSignalSpy& spy) {
     int count = 0;
@@ -341,8 +331,8 @@ private slots:
         panel.wavelength->ShowText("1.540562");
         panel.elsewhere->setFocus();
         QSignalSpy commands(panel.wavelength, &CWaveEnergyCombo::command);
-        Wheel(panel.wavelength, 120);
-        Wheel(panel.wavelength, -120);
+        TurnWheel(panel.wavelength, 120);
+        TurnWheel(panel.wavelength, -120);
         QCOMPARE(panel.wavelength->currentText(), QString("1.540562"));
         QCOMPARE(commands.count(), 0);
         // Nor does the wheel give a box the keyboard: only a click or Tab does.
@@ -350,7 +340,7 @@ private slots:
             QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
 
         panel.wavelength->setFocus();
-        Wheel(panel.wavelength, 120);
+        TurnWheel(panel.wavelength, 120);
         QCOMPARE(panel.wavelength->currentText(), QString("0.709300 (Mo-Ka1)"));
         QCOMPARE(panel.energy->currentText(), velarix::ui::ConvertedText(0.7093));
         QCOMPARE(Clears(commands), 1);

@@ -14,7 +14,6 @@
 #include <QRadioButton>
 #include <QToolButton>
 #include <QToolTip>
-#include <QWheelEvent>
 #include <QtTest>
 
 #include "gui/about_dlg.h"
@@ -50,14 +49,6 @@ void Press(QWidget* control, Qt::Key key) {
     QTest::keyClick(control, key);
 }
 
-// The wheel turned towards the user over a control, wherever the keyboard is.
-void TurnWheelDown(QWidget* control) {
-    const QPointF at(control->width() / 2.0, control->height() / 2.0);
-    QWheelEvent turn(at, control->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                     Qt::NoScrollPhase, false);
-    QApplication::sendEvent(control, &turn);
-}
-
 // What the user does in the window, by name, for the tables below.
 void Do(CMainDlg& window, const QString& action) {
     auto spin = [&](const char* name) { return Child<CSpinEdit>(window, name); };
@@ -76,7 +67,7 @@ void Do(CMainDlg& window, const QString& action) {
     else if (action == "type in the temperature") Retype(box("temperatureBox"), "77");
     else if (action == "choose a temperature") Choose(box("temperatureBox"), 0);
     else if (action == "down in the wavelength") Press(box("wavelengthBox"), Qt::Key_Down);
-    else if (action == "wheel over the temperature") TurnWheelDown(box("temperatureBox"));
+    else if (action == "wheel over the temperature") TurnWheel(box("temperatureBox"), -120);
     else if (action == "sigma") Click(radio("sigmaRadio"));
     else if (action == "pi") Click(radio("piRadio"));
     else if (action == "energy input") Click(radio("energyRadio"));
