@@ -16,8 +16,9 @@ double ParseBoxText(const QString& text);
 // is tidied when the keyboard focus leaves the box.
 //
 // The list's current item is the entry whose number the box shows, whatever put the text
-// there (typing, a conversion, tidying): Up and Down step from it and the opened list marks
-// it. When the number matches no entry, no item is current.
+// there (typing, a conversion, tidying): Up, Down and the wheel step from it and the opened
+// list marks it. When the number matches no entry, no item is current. (QComboBox's own
+// current index follows the last choice only and is not used.)
 class CSourceCombo : public QComboBox {
     Q_OBJECT
 public:
