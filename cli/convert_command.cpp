@@ -8,9 +8,16 @@ namespace velarix::cli {
 
 std::optional<std::string> ParseConvert(std::span<const std::string_view> args, ConvertRequest& request) {
     int paths = 0;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        if (IsStructureOption(arg)) {
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;  // a file name after it may begin with "-"
+        } else if (optionsEnded) {
+            if (paths == 2)
+                return "convert takes two files, FILE and OUT.struct; \"" + std::string(arg) + "\" is one too many";
+            (paths++ == 0 ? request.InputPath : request.OutputPath) = arg;
+        } else if (IsStructureOption(arg)) {
             if (i + 1 >= args.size()) return "option " + std::string(arg) + " needs a value";
             if (auto problem = SetStructureOption(arg, args[++i], request.Options)) return problem;
         } else if (arg.starts_with("-") && arg.size() > 1) {
