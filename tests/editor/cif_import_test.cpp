@@ -30,16 +30,6 @@ QStringList FieldTexts(CStructureDlg& dialog) {
     return texts;
 }
 
-QStringList ListTexts(const ui::CAtomListCtrl& list) {
-    QStringList rows;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < list.columnCount(); ++column) cells << list.item(row, column)->text();
-        rows << cells.join('|');
-    }
-    return rows;
-}
-
 std::string Example(const std::string& name) { return SourceDir() + "/examples/" + name; }
 
 // A step for the block chooser: notes what it offers, then picks a block (or cancels).

@@ -38,16 +38,6 @@ QStringList FieldTexts(CStructureDlg& dialog) {
     return texts;
 }
 
-QStringList ListTexts(const ui::CAtomListCtrl& list) {
-    QStringList rows;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < list.columnCount(); ++column) cells << list.item(row, column)->text();
-        rows << cells.join('|');
-    }
-    return rows;
-}
-
 void Press(CStructureDlg& dialog, const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
 
 StructureRecord Quartz() {
