@@ -30,10 +30,12 @@ protected:
     std::unique_ptr<ElementTables> tables_;
 };
 
+// f' = 0.2544 as the tables list it for Cu K-alpha1 (0.2529 came with the tail of a pole of
+// the quadrature at 7.97 keV, the K shell's second node, 1.5 milli-electrons at this energy).
 TEST_F(TabulatedSilicon, AnomalousFactorsAtCopperKAlpha1) {
     RecordingReporter reporter;
     const AnomalousFactors factors = ComputeAnomalousFactors(*tables_, SILICON, COPPER_K_ALPHA1_EV, reporter);
-    EXPECT_NEAR(factors.FPrime, 0.2529, 5e-5);
+    EXPECT_NEAR(factors.FPrime, 0.2544, 5e-5);
     EXPECT_NEAR(factors.FDoublePrime, 0.3302, 5e-5);
     EXPECT_TRUE(reporter.Messages.empty());
 }
@@ -55,7 +57,7 @@ TEST_F(TabulatedSilicon, SampleStructureReflection111AndAbsorption) {
     const std::optional<StructureFactorResult> result = ComputeStructureFactor(*tables_, input, reporter);
     ASSERT_TRUE(result);
     const std::complex<double> f = result->DispersiveSum + std::complex<double>(0, 1) * result->AbsorptiveSum;
-    EXPECT_NEAR(std::abs(f), 60.35, 5e-3);
+    EXPECT_NEAR(std::abs(f), 60.357, 5e-3);
 
     // Silicon absorbs Cu K-alpha over about 70 µm (mu = 141 to 148 per cm by the usual tables).
     input.H = input.K = input.L = 0;
