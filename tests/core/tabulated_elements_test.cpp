@@ -1,0 +1,92 @@
+// f' of every element from the generated Velarix.Data: smooth in energy away from the
+// absorption edges, as a Kramers-Kronig integral of the tabulated cross sections must be.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/anomalous_scattering.h"
+#include "core/element_data_file.h"
+#include "core/element_symbols.h"
+#include "tests/support/test_paths.h"
+
+namespace velarix {
+namespace {
+
+constexpr int GOLD = 79;
+
+class TabulatedElements : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(test::BinDir() + "/Velarix.Data"))
+            GTEST_SKIP() << "Velarix.Data not built (target element_data)";
+        RecordingReporter reporter;
+        tables_ = LoadElementData(test::BinDir(), reporter);
+        ASSERT_TRUE(tables_);
+    }
+
+    double FPrime(int z, double energyKev) const {
+        RecordingReporter reporter;
+        const double value = ComputeAnomalousFactors(*tables_, z, energyKev * 1000, reporter).FPrime;
+        EXPECT_TRUE(reporter.Messages.empty()) << ElementSymbols[z] << " at " << energyKev << " keV";
+        return value;
+    }
+
+    // Within 1% or 30 eV of one of the element's edges f' may change fast.
+    bool NearEdge(int z, double energyKev) const {
+        for (int k = 1; k <= tables_->OrbitalCount[z]; ++k) {
+            const double edge = tables_->EdgeEnergy[z][k];
+            if (std::fabs(energyKev - edge) <= std::max(0.01 * edge, 0.030)) return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<ElementTables> tables_;
+};
+
+// Every 10 eV from 3 to 100 keV, no value more than one electron from the median of its ten
+// neighbours, edges apart. The quadrature once had poles beside the nodes' energies, about
+// 400 such points across the elements. Astatine to radium (85-88) are left out: there the
+// three-point interpolation of their tables bends so sharply at a few tabulated energies that
+// f' still moves by a few electrons within 1% of them.
+TEST_F(TabulatedElements, FPrimeIsSmoothAwayFromTheEdges) {
+    constexpr double FIRST_KEV = 3.0, STEP_KEV = 0.01;
+    constexpr int COUNT = 9701, HALF = 5;  // to 100 keV; five neighbours on each side
+    std::vector<double> values(COUNT);
+    for (int z = 3; z <= MAX_ATOMIC_NUMBER; ++z) {
+        if (z >= 85 && z <= 88) continue;
+        for (int i = 0; i < COUNT; ++i) values[i] = FPrime(z, FIRST_KEV + i * STEP_KEV);
+        std::vector<double> rough;
+        for (int i = HALF; i < COUNT - HALF; ++i) {
+            const double energyKev = FIRST_KEV + i * STEP_KEV;
+            if (NearEdge(z, energyKev)) continue;
+            std::array<double, 2 * HALF> neighbours;
+            std::copy(values.begin() + i - HALF, values.begin() + i, neighbours.begin());
+            std::copy(values.begin() + i + 1, values.begin() + i + HALF + 1, neighbours.begin() + HALF);
+            std::sort(neighbours.begin(), neighbours.end());
+            const double median = 0.5 * (neighbours[HALF - 1] + neighbours[HALF]);
+            if (std::fabs(values[i] - median) > 1.0) rough.push_back(energyKev);
+        }
+        EXPECT_TRUE(rough.empty()) << ElementSymbols[z] << ": " << rough.size() << " energies, the first at "
+                                   << (rough.empty() ? 0.0 : rough.front()) << " keV";
+    }
+}
+
+// Gold just above L3 (13.64 keV, once +83.9 for about -8.7) and above K (92 keV, once -268, a
+// pole of the K shell's integrand that had no subtraction).
+TEST_F(TabulatedElements, GoldFollowsItsNeighbours) {
+    for (const double energyKev : {13.64, 92.0}) {
+        const double below = FPrime(GOLD, energyKev - 0.01), above = FPrime(GOLD, energyKev + 0.01);
+        const double value = FPrime(GOLD, energyKev);
+        EXPECT_NEAR(value, below, 0.3) << energyKev;
+        EXPECT_NEAR(value, above, 0.3) << energyKev;
+    }
+    EXPECT_NEAR(FPrime(GOLD, 13.64), -8.66, 0.05);
+}
+
+}  // namespace
+}  // namespace velarix
