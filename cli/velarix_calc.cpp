@@ -9,6 +9,7 @@
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
+#include "calculation/atom_table.h"
 #include "calculation/prepared_calculation.h"
 #include "structure/structure_file.h"
 
@@ -19,7 +20,6 @@ constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
 
 constexpr std::string_view REFLECTIONS_HEADER =
     "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity\n";
-constexpr std::string_view ATOM_HEADER = "energy\tq\tf0\tfp\tfpp\tfcompt\n";
 
 void AppendInteger(std::string& out, int value) {
     char buffer[16];
@@ -79,24 +79,25 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
     const auto tables = LoadElementData(moduleDirectory, messages);
     if (!tables) return EXIT_FAILED;
 
+    if (request.Edges) {
+        std::string& text = out.Text();
+        text += EDGE_TABLE_HEADER;
+        text += '\n';
+        AppendEdgeRows(text, AbsorptionEdges(*tables, request.AtomicNumber));
+        return Finish(out, messages, EXIT_DONE);
+    }
+
     // f0 depends on q alone, so one refusal covers the whole table.
     const std::optional<double> f0 =
         ComputeFormFactor(*tables, request.AtomicNumber, request.ScatteringVector, messages);
     if (!f0) return EXIT_FAILED;
 
     std::string& text = out.Text();
-    text += ATOM_HEADER;
+    text += ATOM_TABLE_HEADER;
+    text += '\n';
     for (const double energyKev : request.EnergiesKev) {
-        const double energyEv = energyKev * 1000;
-        const AnomalousFactors anomalous = ComputeAnomalousFactors(*tables, request.AtomicNumber, energyEv, messages);
-        const double crossSection = ComputeCrossSectionTerm(*tables, request.AtomicNumber, energyEv);
-        for (const double value : {energyKev, request.ScatteringVector, *f0, anomalous.FPrime,
-                                   anomalous.FDoublePrime}) {
-            AppendFormattedNumber(text, value);
-            text += '\t';
-        }
-        AppendFormattedNumber(text, crossSection);
-        text += '\n';
+        AppendAtomRow(text, ComputeAtomRow(*tables, request.AtomicNumber, energyKev, request.ScatteringVector, *f0,
+                                           messages));
         out.FlushIfLarge();
     }
     return Finish(out, messages, EXIT_DONE);

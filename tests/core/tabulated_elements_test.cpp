@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/absorption_edges.h"
 #include "core/anomalous_scattering.h"
 #include "core/element_data_file.h"
 #include "core/element_symbols.h"
@@ -86,6 +87,33 @@ TEST_F(TabulatedElements, GoldFollowsItsNeighbours) {
         EXPECT_NEAR(value, above, 0.3) << energyKev;
     }
     EXPECT_NEAR(FPrime(GOLD, 13.64), -8.66, 0.05);
+}
+
+// Every element's orbitals carry shell names, K first and in the order of the tables; the
+// edges land where the published edge energies put them.
+TEST_F(TabulatedElements, EdgesCarryTheirShellNames) {
+    for (int z = 1; z <= MAX_ATOMIC_NUMBER; ++z) {
+        const std::vector<AbsorptionEdge> edges = AbsorptionEdges(*tables_, z);
+        ASSERT_EQ(edges.size(), static_cast<std::size_t>(tables_->OrbitalCount[z])) << z;
+        ASSERT_FALSE(edges.empty()) << z;
+        EXPECT_EQ(edges.front().Shell, "K") << z;
+        for (const AbsorptionEdge& edge : edges)
+            EXPECT_FALSE(edge.Shell.starts_with("orbital")) << ElementSymbols[z] << " " << edge.Shell;
+    }
+    struct Case {
+        int Z;
+        const char* Shell;
+        double EnergyKev;
+    };
+    for (const Case c : {Case{26, "K", 7.112}, Case{26, "L3", 0.708}, Case{29, "M5", 0.0016}, Case{GOLD, "L1", 14.353},
+                         Case{GOLD, "L2", 13.734}, Case{GOLD, "L3", 11.919}, Case{GOLD, "M5", 2.206},
+                         Case{82, "P2", 0.0049}, Case{92, "K", 115.6}, Case{92, "N7", 0.381}}) {
+        const std::vector<AbsorptionEdge> edges = AbsorptionEdges(*tables_, c.Z);
+        const auto found = std::find_if(edges.begin(), edges.end(),
+                                        [&](const AbsorptionEdge& e) { return e.Shell == c.Shell; });
+        ASSERT_NE(found, edges.end()) << c.Z << " " << c.Shell;
+        EXPECT_NEAR(found->EnergyKev, c.EnergyKev, 0.002 * c.EnergyKev + 1e-4) << c.Z << " " << c.Shell;
+    }
 }
 
 }  // namespace
