@@ -6,6 +6,7 @@
 // electrons. The complex scattering factor is f = (f0 + f') + i (f'' + fcompt); f' is negative
 // below and near an edge, f'' positive.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,23 @@ AtomRow ComputeAtomRow(const ElementTables& tables, int z, double energyKev, dou
 std::vector<std::string> AtomRowFields(const AtomRow& row);
 // The fields tab-separated, with a line end.
 void AppendAtomRow(std::string& text, const AtomRow& row);
+
+// The rows at scattering vector q for each energy; empty when the form factor refuses q (its
+// message reported).
+std::optional<std::vector<AtomRow>> ComputeAtomRows(const ElementTables& tables, int z,
+                                                    const std::vector<double>& energiesKev, double q,
+                                                    Reporter& reporter);
+
+// The rows at one energy for sin(theta)/lambda = 0, step, 2 step, ... up to the form factor's
+// limit (q = 18.5/Å, sin(theta)/lambda = 1.472/Å), which ends the list.
+std::vector<AtomRow> ComputeFormFactorRows(const ElementTables& tables, int z, double energyKev,
+                                           double sinThetaOverLambdaStep, Reporter& reporter);
+
+// count energies from fromKev to toKev, evenly spaced (in ln E when logarithmic), with every
+// edge inside the range added twice, at its energy and a part in 1e4 below it, so that a curve
+// drawn through the energies shows the step of f'' and the dip of f' there. Ascending.
+std::vector<double> SpectrumEnergies(double fromKev, double toKev, int count, bool logarithmic,
+                                     const std::vector<AbsorptionEdge>& edges);
 
 // "shell\tenergy" rows, energy in keV as FormatNumber writes it, with a line end each.
 void AppendEdgeRows(std::string& text, const std::vector<AbsorptionEdge>& edges);

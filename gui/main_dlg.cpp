@@ -17,6 +17,7 @@
 
 #include "gui/about_dlg.h"
 #include "gui/color_controls.h"
+#include "gui/form_factor_dlg.h"
 #include "gui/commands.h"
 #include "core/element_data_file.h"
 #include "gui/help.h"
@@ -261,7 +262,7 @@ void CMainDlg::CreateControls() {
     grid->setColumnMinimumWidth(1, 4);
 
     // Row 12: what the program does not offer, and Exit.
-    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this, false);
+    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
     auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this, false);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
@@ -294,6 +295,7 @@ void CMainDlg::CreateControls() {
     connect(helpButton_, &QPushButton::clicked, this, &CMainDlg::OnHelp);
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
+    connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);
