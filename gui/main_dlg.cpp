@@ -83,7 +83,11 @@ CMainDlg::CMainDlg(std::string moduleDirectory, QWidget* parent)
     InitDialog();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // Tool windows go while this window is still whole: one that is open hands the focus
+    // back to it as it closes.
+    for (QDialog* tool : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete tool;
+}
 
 void CMainDlg::CreateControls() {
     setWindowTitle(QString::fromLatin1(MAIN_WINDOW_TITLE));
@@ -418,9 +422,11 @@ MainWindowInputs CMainDlg::CurrentInputs() const {
     inputs.Structure = &structure_;
     inputs.EnergyText = ToFileText(energyBox_->currentText());
     inputs.TemperatureText = ToFileText(temperatureBox_->currentText());
-    inputs.H = h_;
-    inputs.K = k_;
-    inputs.L = l_;
+    // What Calculate would take: it commits h, k and l first, and InputsChanged comes with
+    // every keystroke, before the typed index is committed.
+    inputs.H = hkl_[0]->PendingValue();
+    inputs.K = hkl_[1]->PendingValue();
+    inputs.L = hkl_[2]->PendingValue();
     inputs.Polarization = polarization_;
     return inputs;
 }
