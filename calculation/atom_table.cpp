@@ -16,21 +16,37 @@ AtomRow ComputeAtomRow(const ElementTables& tables, int z, double energyKev, dou
     return {energyKev, q, f0, anomalous.FPrime, anomalous.FDoublePrime, ComputeCrossSectionTerm(tables, z, energyEv)};
 }
 
+bool AtomRowIsFinite(const AtomRow& row) {
+    return std::isfinite(row.EnergyKev * 1000) && std::isfinite(row.FPrime) && std::isfinite(row.FDoublePrime) &&
+           std::isfinite(row.CrossSectionTerm);
+}
+
 std::vector<std::string> AtomRowFields(const AtomRow& row) {
     std::vector<std::string> fields;
-    for (const double value :
-         {row.EnergyKev, row.ScatteringVector, row.F0, row.FPrime, row.FDoublePrime, row.CrossSectionTerm})
-        fields.push_back(FormatNumber(value));
+    for (const double value : {row.EnergyKev, row.ScatteringVector, row.F0}) fields.push_back(FormatNumber(value));
+    const bool finite = AtomRowIsFinite(row);
+    for (const double value : {row.FPrime, row.FDoublePrime, row.CrossSectionTerm})
+        fields.push_back(finite ? FormatNumber(value) : std::string());
     return fields;
 }
 
-void AppendAtomRow(std::string& text, const AtomRow& row) {
-    for (const double value : {row.EnergyKev, row.ScatteringVector, row.F0, row.FPrime, row.FDoublePrime}) {
+bool AppendAtomRow(std::string& text, const AtomRow& row) {
+    for (const double value : {row.EnergyKev, row.ScatteringVector, row.F0}) {
         AppendFormattedNumber(text, value);
         text += '\t';
     }
-    AppendFormattedNumber(text, row.CrossSectionTerm);
+    const bool finite = AtomRowIsFinite(row);
+    if (finite) {
+        AppendFormattedNumber(text, row.FPrime);
+        text += '\t';
+        AppendFormattedNumber(text, row.FDoublePrime);
+        text += '\t';
+        AppendFormattedNumber(text, row.CrossSectionTerm);
+    } else {
+        text += "\t\t";
+    }
     text += '\n';
+    return finite;
 }
 
 std::optional<std::vector<AtomRow>> ComputeAtomRows(const ElementTables& tables, int z,

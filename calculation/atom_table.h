@@ -33,10 +33,14 @@ struct AtomRow {
 // the integrand warnings going to the reporter.
 AtomRow ComputeAtomRow(const ElementTables& tables, int z, double energyKev, double q, double f0, Reporter& reporter);
 
+// False when the energy or a factor is not a finite number (energies far outside the tables'
+// make the sums overflow): the row then keeps energy, q and f0 and leaves fp, fpp and fcompt empty.
+bool AtomRowIsFinite(const AtomRow& row);
+
 // The row's six fields in the header's order, each as FormatNumber writes it.
 std::vector<std::string> AtomRowFields(const AtomRow& row);
-// The fields tab-separated, with a line end.
-void AppendAtomRow(std::string& text, const AtomRow& row);
+// The fields tab-separated, with a line end; returns AtomRowIsFinite(row).
+bool AppendAtomRow(std::string& text, const AtomRow& row);
 
 // The rows at scattering vector q for each energy; empty when the form factor refuses q (its
 // message reported).

@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/dynamical_command.h"
+#include "cli/grouped_messages.h"
+#include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
 #include "calculation/atom_table.h"
 #include "calculation/prepared_calculation.h"
-#include "structure/structure_file.h"
 
 namespace velarix::cli {
 namespace {
@@ -40,16 +43,14 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     const auto tables = LoadElementData(moduleDirectory, messages);
     if (!tables) return EXIT_FAILED;
 
-    const StructureReadResult read = ReadStructureFile(request.StructurePath);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ReportStructureReadFailure(read.Failure, request.StructurePath, messages);
-        return EXIT_FAILED;
-    }
-    const CrystalStructure structure = StructureFromRecord(*read.Record);
+    const std::optional<StructureRecord> record = ReadCommandStructure(request.StructurePath, messages);
+    if (!record) return EXIT_FAILED;
+    const CrystalStructure structure = StructureFromRecord(*record);
 
     PreparedCalculation prepared(*tables, &structure, request.EnergyText, request.TemperatureText,
                                  request.Polarization, messages);
     if (prepared.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;
+    GroupingReporter perReflection(messages, "reflections");
 
     // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
     const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
@@ -58,7 +59,8 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     text += REFLECTIONS_HEADER;
     bool anyFailed = false;
     ForEachReflection(request, [&](int h, int k, int l) {
-        const ReflectionResult result = prepared.Evaluate(h, k, l, messages);
+        perReflection.NextItem();
+        const ReflectionResult result = prepared.Evaluate(h, k, l, perReflection);
         anyFailed = anyFailed || result.Outcome == CalculationOutcome::Failed;
         AppendInteger(text, h);
         text += '\t';
@@ -72,6 +74,7 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
         text += '\n';
         out.FlushIfLarge();
     });
+    perReflection.Flush();
     return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
@@ -95,12 +98,22 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
     std::string& text = out.Text();
     text += ATOM_TABLE_HEADER;
     text += '\n';
+    GroupingReporter perEnergy(messages, "energies");
+    bool anyFailed = false;
     for (const double energyKev : request.EnergiesKev) {
-        AppendAtomRow(text, ComputeAtomRow(*tables, request.AtomicNumber, energyKev, request.ScatteringVector, *f0,
-                                           messages));
+        perEnergy.NextItem();
+        // Far outside the tables' energies (1e-40 keV, 1e300 keV) the sums overflow: such
+        // a row keeps its place with the factors empty, as a refused reflection does.
+        if (!AppendAtomRow(text, ComputeAtomRow(*tables, request.AtomicNumber, energyKev, request.ScatteringVector,
+                                                *f0, perEnergy))) {
+            perEnergy.Warn(std::string(OUT_OF_RANGE_MESSAGE));
+            perEnergy.Warn(std::string(FAILED_MESSAGE));
+            anyFailed = true;
+        }
         out.FlushIfLarge();
     }
-    return Finish(out, messages, EXIT_DONE);
+    perEnergy.Flush();
+    return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
 }  // namespace
@@ -132,6 +145,8 @@ void StreamReporter::Report(const Message& message) {
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);
+    if (command.What != CommandLine::Kind::Help && IsDynamicalCommand(args.front()))
+        return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {
     case CommandLine::Kind::Help:
         out.Text() += HelpText();
@@ -143,7 +158,11 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     case CommandLine::Kind::UsageError:
         break;
     }
-    std::string text = "velarix-calc: " + command.Problem + "\n";
+    return ReportUsageError(command.Problem, messages);
+}
+
+int ReportUsageError(const std::string& problem, Reporter& messages) {
+    std::string text = "velarix-calc: " + problem + "\n";
     text += UsageText();
     text += "Try 'velarix-calc --help' for every option and examples.";
     messages.Warn(std::move(text));

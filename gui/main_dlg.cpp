@@ -22,6 +22,7 @@
 #include "core/element_data_file.h"
 #include "gui/help.h"
 #include "gui/lattice_picture.h"
+#include "gui/rocking_curve_dlg.h"
 #include "gui/qt_support/message_box.h"
 #include "base/number_format.h"
 #include "gui/program_icon.h"
@@ -76,7 +77,10 @@ QFrame* EtchedFrame(QWidget* parent) {
 }  // namespace
 
 CMainDlg::CMainDlg(std::string moduleDirectory, QWidget* parent)
-    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)) {
+    : CMainDlg(moduleDirectory, moduleDirectory, parent) {}
+
+CMainDlg::CMainDlg(std::string moduleDirectory, std::string settingsDirectory, QWidget* parent)
+    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)), settingsDirectory_(std::move(settingsDirectory)) {
     CreateControls();
     if (!LoadData()) return;
     startedUp_ = true;
@@ -267,7 +271,7 @@ void CMainDlg::CreateControls() {
 
     // Row 12: what the program does not offer, and Exit.
     auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
-    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this, false);
+    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
     auto* buttonRow = new QHBoxLayout;
@@ -300,6 +304,7 @@ void CMainDlg::CreateControls() {
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
     connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
+    connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);
@@ -320,7 +325,7 @@ bool CMainDlg::LoadData() {
     MessageBoxReporter reporter(nullptr);
     tables_ = LoadElementData(moduleDirectory_, reporter);
     if (!tables_) return false;
-    if (!LoadSettings(moduleDirectory_, settings_, reporter)) {
+    if (!LoadSettings(settingsDirectory_, settings_, reporter)) {
         tables_.reset();
         return false;
     }
@@ -363,7 +368,7 @@ void CMainDlg::SetStructure(CrystalStructure structure) {
 }
 
 void CMainDlg::OnCrystalStructure() {
-    if (EditCrystalStructure(this, structure_, moduleDirectory_)) OnStructureReplaced();
+    if (EditCrystalStructure(this, structure_, settingsDirectory_)) OnStructureReplaced();
 }
 
 void CMainDlg::OnStructureReplaced() {
@@ -416,6 +421,17 @@ void CMainDlg::OnCommand(int id) {
     if (id == ID_CLEAR_RESULTS) OnClearResults();
 }
 
+// One Rocking Curve window at a time; the button brings it back to the front.
+void CMainDlg::OnRockingCurve() {
+    if (!rockingCurve_) {
+        rockingCurve_ = new CRockingCurveDlg(this);
+        rockingCurve_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    rockingCurve_->show();
+    rockingCurve_->raise();
+    rockingCurve_->activateWindow();
+}
+
 MainWindowInputs CMainDlg::CurrentInputs() const {
     MainWindowInputs inputs;
     inputs.Tables = tables_.get();
@@ -454,7 +470,7 @@ void CMainDlg::OnPolarization(int flag) {
 
 void CMainDlg::OnAbout() { ShowAbout(this); }
 
-void CMainDlg::OnHelp() { OpenHelp(); }
+void CMainDlg::OnHelp() { OpenHelp(this); }
 
 void CMainDlg::accept() { QDialog::accept(); }
 

@@ -70,7 +70,7 @@ void AppendSection(std::string& text, std::string_view header, std::string_view 
 
 std::optional<IniSettings> ParseSettingsText(std::string_view text) {
     try {
-        return ParseSettings(text);
+        return ParseSettings(WithoutByteOrderMark(text));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -1,10 +1,15 @@
 // Start-up in a folder of its own: the sample structure and settings files it writes or leaves
 // alone, the fatal stop without element data, and what the settings put into the window.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QtTest>
 
+#include "base/settings_directory.h"
 #include "gui/calc_app.h"
 #include "core/element_data_file.h"
 #include "tests/gui/gui_test_support.h"
@@ -69,6 +74,53 @@ private slots:
         QVERIFY(std::filesystem::last_write_time(folder.File("Velarix.INI")) == settingsTime);
         QVERIFY(std::filesystem::last_write_time(folder.File("Sample.struct")) == sampleTime);
         QVERIFY(log.Messages.empty());
+    }
+
+    // A program folder that cannot be written (an installed copy owned by root): the settings
+    // and the sample go to the user's configuration folder, the one Qt names for the program,
+    // silently, and the next start reads them there.
+    void readOnlyProgramFolderKeepsTheSettingsInTheConfigFolder() {
+        const ModuleFolder folder;
+        const TemporaryFolder config;
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray previousXdg = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
+        const std::string userFolder = config.Path() + "/Velarix";
+        const QString previousName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("Velarix"));
+        QCOMPARE(QString::fromStdString(UserConfigDirectory()),
+                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        QCoreApplication::setApplicationName(previousName);
+
+        // Root writes into folders without write permission; the decision is then made to
+        // refuse, as for a read-only mount. Anyone else gets a real read-only folder.
+        const bool root = ::geteuid() == 0;
+        const auto start = [&] {
+            if (!root) return CCalcApp(folder.Path());
+            return CCalcApp(folder.Path(), PrepareSettingsDirectory(folder.Path(), [](const std::string&) { return false; }));
+        };
+        if (!root) ::chmod(folder.Path().c_str(), 0555);
+        MessageLog log;
+        {
+            CCalcApp app = start();
+            QCOMPARE(app.SettingsDirectory(), userFolder);
+            QVERIFY(app.StartUp() != nullptr);
+        }
+        QCOMPARE(config.Read("Velarix/Velarix.INI"), DefaultSettingsText());
+        QCOMPARE(config.Read("Velarix/Sample.struct"), std::string(SampleStructureText()));
+
+        config.Write("Velarix/Velarix.INI", WithModeLine(DefaultSettingsText(), "1"));
+        const auto window = start().StartUp();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->InputMode(), 1);
+        if (!root) ::chmod(folder.Path().c_str(), 0755);
+        if (hadXdg)
+            qputenv("XDG_CONFIG_HOME", previousXdg);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(log.Messages.empty());
+        QVERIFY(!folder.Has("Velarix.INI"));
+        QVERIFY(!folder.Has("Sample.struct"));
     }
 
     void missingElementDataStopsBeforeTheSettings() {
