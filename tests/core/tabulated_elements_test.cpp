@@ -5,31 +5,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "core/absorption_edges.h"
 #include "core/anomalous_scattering.h"
-#include "core/element_data_file.h"
 #include "core/element_symbols.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/generated_tables.h"
 
 namespace velarix {
 namespace {
 
 constexpr int GOLD = 79;
 
-class TabulatedElements : public testing::Test {
+class TabulatedElements : public test::GeneratedTablesTest {
 protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(test::BinDir() + "/Velarix.Data"))
-            GTEST_SKIP() << "Velarix.Data not built (target element_data)";
-        RecordingReporter reporter;
-        tables_ = LoadElementData(test::BinDir(), reporter);
-        ASSERT_TRUE(tables_);
-    }
-
     double FPrime(int z, double energyKev) const {
         RecordingReporter reporter;
         const double value = ComputeAnomalousFactors(*tables_, z, energyKev * 1000, reporter).FPrime;
@@ -45,8 +34,6 @@ protected:
         }
         return false;
     }
-
-    std::unique_ptr<ElementTables> tables_;
 };
 
 // Every 10 eV from 3 to 100 keV, no value more than one electron from the median of its ten

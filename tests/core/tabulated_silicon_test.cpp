@@ -9,7 +9,7 @@
 #include "core/cell_geometry.h"
 #include "core/element_data_file.h"
 #include "core/structure_factor.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/generated_tables.h"
 #include "tests/support/test_tables.h"
 
 namespace velarix {
@@ -18,17 +18,7 @@ namespace {
 constexpr int SILICON = 14;
 constexpr double COPPER_K_ALPHA1_EV = 8047.98794;
 
-class TabulatedSilicon : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(test::BinDir() + "/Velarix.Data"))
-            GTEST_SKIP() << "Velarix.Data not built (target element_data)";
-        RecordingReporter reporter;
-        tables_ = LoadElementData(test::BinDir(), reporter);
-        ASSERT_TRUE(tables_);
-    }
-    std::unique_ptr<ElementTables> tables_;
-};
+class TabulatedSilicon : public test::GeneratedTablesTest {};
 
 // f' = 0.2544 as the tables list it for Cu K-alpha1 (0.2529 came with the tail of a pole of
 // the quadrature at 7.97 keV, the K shell's second node, 1.5 milli-electrons at this energy).
