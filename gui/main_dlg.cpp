@@ -52,7 +52,15 @@ QLabel* Formula(const QString& html, QWidget* parent) {
     return label;
 }
 
-QLabel* Unit(const QString& html, QWidget* parent) { return RichLabel(html, parent, Qt::AlignLeft | Qt::AlignVCenter); }
+// Plain text on purpose: a rich-text label clips its text to the height of one line, and the
+// ring of "Å" stands above that line at the usual font sizes, so it was drawn like "Ä".
+QLabel* Unit(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("unit"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 QLabel* Static(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
@@ -351,15 +359,15 @@ void CMainDlg::InitDialog() {
     // A box shows its own initial value; its partner shows the conversion, or nothing when
     // the initial value is not a positive number and has no conversion.
     if (inputMode_ == 0) {
-        wavelengthBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
-        energyBox_->setEditText(ConvertedText(settings_.InitialWavelength));
+        wavelengthBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
+        energyBox_->ShowText(ConvertedText(settings_.InitialWavelength));
     } else {
-        energyBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
+        energyBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
         energyBox_->setEnabled(true);
-        wavelengthBox_->setEditText(ConvertedText(settings_.InitialEnergy));
+        wavelengthBox_->ShowText(ConvertedText(settings_.InitialEnergy));
         wavelengthBox_->setEnabled(false);
     }
-    temperatureBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
+    temperatureBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
 }
 
 void CMainDlg::SetStructure(CrystalStructure structure) {

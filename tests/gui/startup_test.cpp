@@ -31,9 +31,14 @@ std::string WithModeLine(std::string text, const std::string& mode) {
     return text.replace(at, defaultMode.size(), "\n" + mode + "  ! 0 = Input Wavelength, 1 = Energy\n");
 }
 
+std::string WithInitialValue(std::string text, const std::string& defaultValue, const std::string& value) {
+    const std::size_t at = text.find(defaultValue + "  ! Initial ");
+    if (at == std::string::npos) qFatal("the default settings text has no initial value %s", defaultValue.c_str());
+    return text.replace(at, defaultValue.size(), value);
+}
+
 std::string WithInitialWavelength(std::string text, const std::string& value) {
-    const std::string line = "1.540562  ! Initial Wavelength";
-    return text.replace(text.find(line), line.size(), value + "  ! Initial Wavelength");
+    return WithInitialValue(std::move(text), "1.540562", value);
 }
 
 }  // namespace
@@ -180,6 +185,15 @@ private slots:
         // A wavelength of 0 has no energy: the box stays empty rather than showing infinity.
         QTest::newRow("zero wavelength") << QByteArray(WithInitialWavelength(defaults, "0").c_str()) << 0 << "0"
                                          << "";
+        // Values beyond every double are no values: the built-in defaults, no "inf" in any box.
+        QTest::newRow("overflowing wavelength") << QByteArray(WithInitialWavelength(defaults, "1e999").c_str()) << 0
+                                                << "1.540562" << "8.04798794";
+        QTest::newRow("overflowing energy and temperature")
+            << QByteArray(WithModeLine(WithInitialValue(WithInitialValue(defaults, "8.0479879", "1e999"), "293.15",
+                                                        "1e999"),
+                                       "1")
+                              .c_str())
+            << 1 << "1.54056201" << "8.0479879";
     }
     void settingsFillTheBoxes() {
         QFETCH(QByteArray, settings);
