@@ -17,6 +17,7 @@
 
 #include "gui/about_dlg.h"
 #include "gui/color_controls.h"
+#include "gui/form_factor_dlg.h"
 #include "gui/commands.h"
 #include "core/element_data_file.h"
 #include "gui/help.h"
@@ -94,7 +95,11 @@ CMainDlg::CMainDlg(std::string moduleDirectory, std::string settingsDirectory, Q
     InitDialog();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // Tool windows go while this window is still whole: one that is open hands the focus
+    // back to it as it closes.
+    for (QDialog* tool : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete tool;
+}
 
 void CMainDlg::CreateControls() {
     setWindowTitle(QString::fromLatin1(MAIN_WINDOW_TITLE));
@@ -273,7 +278,7 @@ void CMainDlg::CreateControls() {
     grid->setColumnMinimumWidth(1, 4);
 
     // Row 12: what the program does not offer, and Exit.
-    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this, false);
+    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
     auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
@@ -306,6 +311,7 @@ void CMainDlg::CreateControls() {
     connect(helpButton_, &QPushButton::clicked, this, &CMainDlg::OnHelp);
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
+    connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
@@ -440,9 +446,11 @@ MainWindowInputs CMainDlg::CurrentInputs() const {
     inputs.Structure = &structure_;
     inputs.EnergyText = ToFileText(energyBox_->currentText());
     inputs.TemperatureText = ToFileText(temperatureBox_->currentText());
-    inputs.H = h_;
-    inputs.K = k_;
-    inputs.L = l_;
+    // What Calculate would take: it commits h, k and l first, and InputsChanged comes with
+    // every keystroke, before the typed index is committed.
+    inputs.H = hkl_[0]->PendingValue();
+    inputs.K = hkl_[1]->PendingValue();
+    inputs.L = hkl_[2]->PendingValue();
     inputs.Polarization = polarization_;
     return inputs;
 }
