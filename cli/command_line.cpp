@@ -147,12 +147,17 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
                 request.Polarization = 1;
             else
                 return Refuse("--polarization is sigma or pi, not \"" + std::string(*text) + "\"");
+        } else if (IsStructureOption(arg)) {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            if (auto problem = SetStructureOption(arg, *text, request.Structure)) return Refuse(*problem);
         } else {
             return Refuse("unknown option " + std::string(arg));
         }
     }
 
     if (!havePath) return Refuse("the structure file is missing");
+    if (auto problem = CheckStructureOptions(request.StructurePath, request.Structure)) return Refuse(*problem);
     if (wavelength && energy) return Refuse("give either --wavelength or --energy, not both");
     if (request.Listed.empty() && request.MaxIndex < 0) return Refuse("give --hkl H K L or --max-index N");
 
@@ -255,15 +260,22 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     const std::string_view what = args.front();
     if (what == "reflections") return ParseReflections(args.subspan(1));
     if (what == "atom") return ParseAtom(args.subspan(1));
+    if (what == "convert") {
+        CommandLine command;
+        command.What = CommandLine::Kind::Convert;
+        if (auto problem = ParseConvert(args.subspan(1), command.Convert)) return Refuse(*problem);
+        return command;
+    }
     return Refuse("unknown command \"" + std::string(what) + "\"");
 }
 
 std::string_view UsageText() {
-    return "usage: velarix-calc reflections FILE.struct [--hkl H K L]... [--max-index N]\n"
+    return "usage: velarix-calc reflections FILE.struct|FILE.cif [--hkl H K L]... [--max-index N]\n"
            "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
-           "                   [--polarization sigma|pi]\n"
+           "                   [--polarization sigma|pi] [--block NAME] [--debye-temperature K]\n"
            "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
            "       velarix-calc atom SYMBOL --edges\n"
+           "       velarix-calc convert FILE.cif OUT.struct [--block NAME] [--debye-temperature K]\n"
            "       velarix-calc dynamical FILE.struct [--hkl H K L]... [--max-index N] [options of reflections]\n"
            "                   [--geometry bragg|laue] [--asymmetry DEG] [--thickness UM]\n"
            "       velarix-calc rocking FILE.struct --hkl H K L [options of dynamical]\n"
@@ -274,7 +286,9 @@ std::string_view UsageText() {
 std::string_view HelpText() {
     return "velarix-calc: X-ray diffraction by crystals, the calculations of Velarix for scripts.\n"
            "\n"
-           "velarix-calc reflections FILE.struct [options]\n"
+           "velarix-calc reflections FILE [options]\n"
+           "  FILE is a .struct file or a CIF (a name ending in .cif, in any case), whose\n"
+           "  asymmetric unit is expanded by its space group to every atom of the cell.\n"
            "  One row per reflection, the texts the Velarix window shows for it, tab-separated\n"
            "  under the header\n"
            "    h k l d theta ReF ImF absF phaseF ReChi ImChi absChiR phaseChiR absChiI phaseChiI mu density\n"
@@ -292,6 +306,10 @@ std::string_view HelpText() {
            "  --temperature K      crystal temperature in kelvin, at least 1e-6 (default 293.15);\n"
            "                       example: --temperature 77\n"
            "  --polarization P     sigma (default) or pi; example: --polarization pi\n"
+           "  --block NAME         the data block of a CIF to read (default: the first block\n"
+           "                       with atom sites); example: --block corundum\n"
+           "  --debye-temperature K  replaces the file's Debye temperature, 0 to 999999 K (a CIF\n"
+           "                       has none: 0, no temperature factor); example: --debye-temperature 1047\n"
            "  Example: velarix-calc reflections Sample.struct --hkl 1 1 1 --hkl 0 0 0\n"
            "\n"
            "velarix-calc atom SYMBOL [options]\n"
@@ -311,6 +329,13 @@ std::string_view HelpText() {
            "                       (K, L1, L2, L3, M1, ...) and its edge energy in keV\n"
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
            "  Example: velarix-calc atom Au --edges\n"
+           "\n"
+           "velarix-calc convert FILE OUT.struct [--block NAME] [--debye-temperature K]\n"
+           "  Writes the structure of FILE (a CIF, expanded to the whole cell, or a .struct\n"
+           "  file) as the .struct file OUT.struct, and one line about it on standard output.\n"
+           "  Debye temperature and expansion coefficient of a CIF are 0: give the first with\n"
+           "  --debye-temperature, or fill both in with the structure editor.\n"
+           "  Example: velarix-calc convert corundum.cif corundum.struct --debye-temperature 1047\n"
            "\n"
            "velarix-calc dynamical FILE.struct [options]\n"
            "  Two-beam dynamical diffraction by a perfect crystal: one row per reflection,\n"

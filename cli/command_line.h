@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/convert_command.h"
+#include "cli/structure_input.h"
+
 namespace velarix::cli {
 
 inline constexpr int MAX_MILLER_INDEX = 999;             // as the window's h, k, l boxes
@@ -20,6 +23,7 @@ using Reflection = std::array<int, 3>;
 
 struct ReflectionsRequest {
     std::string StructurePath;
+    StructureOptions Structure;      // --block, --debye-temperature
     std::vector<Reflection> Listed;  // --hkl, in the order given; the grid follows them
     int MaxIndex = -1;               // --max-index N: every h, k, l from -N to N; -1 for none
     // The energy box's text: the given energy, or the energy of the wavelength, as the
@@ -37,11 +41,12 @@ struct AtomRequest {
 };
 
 struct CommandLine {
-    enum class Kind { Help, Reflections, Atom, UsageError };
+    enum class Kind { Help, Reflections, Atom, Convert, UsageError };
     Kind What = Kind::UsageError;
     std::string Problem;  // for UsageError: what was wrong, one line
     ReflectionsRequest Reflections;
     AtomRequest Atom;
+    ConvertRequest Convert;
 };
 
 // A whole argument as a finite number ("+" allowed); nothing for "8keV", "1.5.4", "inf".

@@ -8,6 +8,7 @@
 
 #include "base/number_format.h"
 #include "cli/command_line.h"
+#include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "dynamical/dynamical_reflection.h"
 #include "structure/structure_file.h"
@@ -141,15 +142,14 @@ struct LoadedStructure {
     CrystalStructure Structure;
 };
 
-bool Load(const std::string& path, const std::string& moduleDirectory, LoadedStructure& loaded, Reporter& messages) {
+bool Load(const ReflectionsRequest& request, const std::string& moduleDirectory, LoadedStructure& loaded,
+          Reporter& messages) {
     loaded.Tables = LoadElementData(moduleDirectory, messages);
     if (!loaded.Tables) return false;
-    const StructureReadResult read = ReadStructureFile(path);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ReportStructureReadFailure(read.Failure, path, messages);
-        return false;
-    }
-    loaded.Structure = StructureFromRecord(*read.Record);
+    const std::optional<StructureRecord> record =
+        LoadStructureRecord(request.StructurePath, request.Structure, messages);
+    if (!record) return false;
+    loaded.Structure = StructureFromRecord(*record);
     return true;
 }
 
@@ -231,7 +231,7 @@ int RunDynamicalCommand(std::span<const std::string_view> args, const std::strin
     const DynamicalRequest& request = *parsed.Request;
 
     LoadedStructure loaded;
-    if (!Load(request.Reflections.StructurePath, moduleDirectory, loaded, messages)) return EXIT_FAILED;
+    if (!Load(request.Reflections, moduleDirectory, loaded, messages)) return EXIT_FAILED;
     DynamicalCalculation calculation(*loaded.Tables, &loaded.Structure, request.Reflections.EnergyText,
                                      request.Reflections.TemperatureText, messages);
     if (calculation.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;

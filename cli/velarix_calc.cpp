@@ -7,6 +7,7 @@
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/convert_command.h"
 #include "cli/dynamical_command.h"
 #include "cli/grouped_messages.h"
 #include "cli/structure_input.h"
@@ -43,7 +44,8 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     const auto tables = LoadElementData(moduleDirectory, messages);
     if (!tables) return EXIT_FAILED;
 
-    const std::optional<StructureRecord> record = ReadCommandStructure(request.StructurePath, messages);
+    const std::optional<StructureRecord> record =
+        LoadStructureRecord(request.StructurePath, request.Structure, messages);
     if (!record) return EXIT_FAILED;
     const CrystalStructure structure = StructureFromRecord(*record);
 
@@ -155,6 +157,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
         return RunReflections(command.Reflections, moduleDirectory, out, messages);
     case CommandLine::Kind::Atom:
         return RunAtom(command.Atom, moduleDirectory, out, messages);
+    case CommandLine::Kind::Convert:
+        return RunConvert(command.Convert, out, messages);
     case CommandLine::Kind::UsageError:
         break;
     }

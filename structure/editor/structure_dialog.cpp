@@ -4,12 +4,14 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QInputDialog>
 
 #include "structure/editor/atom_list_ctrl.h"
 #include "gui/qt_support/message_box.h"
 #include "structure/editor/modal_run.h"
 #include "base/number_format.h"
 #include "base/number_parse.h"
+#include "structure/cif_file.h"
 #include "structure/structure_file.h"
 #include "ui_structure_dialog.h"
 
@@ -76,22 +78,26 @@ void CStructureDlg::accept() {
 }
 
 void CStructureDlg::Import() {
+    // CIF files beside .struct files; the first filter shows both.
     QFileDialog dialog(this, QStringLiteral("Open A Crystal Structure File"), DefaultDirectory(),
-                       QStringLiteral("Crystal Structure Files (*.struct);;All Files (*)"));
+                       QStringLiteral("All supported files (*.struct *.cif);;Crystal Structure Files (*.struct);;"
+                                      "CIF Files (*.cif);;All Files (*)"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("struct"));
     if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
 
     const std::string path = LocalPath(dialog.selectedFiles().constFirst());
-    StructureReadResult read = ReadStructureFile(path);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        MessageBoxReporter reporter(this);
-        ReportStructureReadFailure(read.Failure, path, reporter);
+    std::optional<StructureRecord> read;
+    try {
+        read = IsCifPath(path) ? ReadCif(path) : ReadStructure(path);
+    } catch (const std::bad_alloc&) {
+        ShowNoMemory(this);
         return;
     }
+    if (!read) return;
 
-    StructureRecord& imported = *read.Record;
+    StructureRecord& imported = *read;
     // The edits show the numbers as the file writer would; holding exactly those values
     // keeps OK from taking the rounding for a change of the user's.
     for (double* value : {&imported.A, &imported.B, &imported.C, &imported.Alpha, &imported.Beta, &imported.Gamma,
@@ -111,6 +117,61 @@ void CStructureDlg::Import() {
     record_ = std::move(imported);
     SetBaseline();
     modified_ = false;
+
+    // A CIF gives no Debye temperature: the focus waits there, its 0 selected, so that the
+    // value can be typed at once and Enter closes the editor with OK.
+    if (IsCifPath(path)) {
+        ui_->debyeEdit->setFocus(Qt::OtherFocusReason);
+        ui_->debyeEdit->selectAll();
+    }
+}
+
+std::optional<StructureRecord> CStructureDlg::ReadStructure(const std::string& path) {
+    StructureReadResult read = ReadStructureFile(path);
+    if (read.Failure != StructureReadFailure::None || !read.Record) {
+        MessageBoxReporter reporter(this);
+        ReportStructureReadFailure(read.Failure, path, reporter);
+        return std::nullopt;
+    }
+    return std::move(read.Record);
+}
+
+std::optional<StructureRecord> CStructureDlg::ReadCif(const std::string& path) {
+    CifFile file;
+    switch (file.Load(path)) {
+    case CifFile::LoadResult::Loaded:
+        break;
+    case CifFile::LoadResult::CannotOpen:
+        ShowMessage(this, Message{StructureOpenFailureMessage(path)});
+        return std::nullopt;
+    case CifFile::LoadResult::CannotRead:
+        ShowMessage(this, Message{CifReadFailureMessage(path, file.Problem())});
+        return std::nullopt;
+    }
+
+    std::string block;
+    const std::vector<std::string> blocks = file.StructureBlocks();
+    if (blocks.size() > 1) {
+        QStringList names;
+        for (const std::string& name : blocks) names << QString::fromStdString(name);
+        QInputDialog chooser(this);
+        chooser.setWindowTitle(QStringLiteral("Velarix - Choose a Data Block"));
+        chooser.setLabelText(QStringLiteral("This file holds %1 crystal structures.\nData block to import:")
+                                 .arg(blocks.size()));
+        chooser.setOption(QInputDialog::UseListViewForComboBoxItems);
+        chooser.setComboBoxItems(names);
+        chooser.setTextValue(names.constFirst());
+        if (RunDialog(chooser) != QDialog::Accepted) return std::nullopt;
+        block = chooser.textValue().toStdString();
+    }
+
+    CifReadResult read = file.Read(block);
+    if (!read.Structure) {
+        ShowMessage(this, Message{CifReadFailureMessage(path, read.Problem)});
+        return std::nullopt;
+    }
+    for (const std::string& note : read.Structure->Notes) ShowMessage(this, Message{note});
+    return std::move(read.Structure->Record);
 }
 
 void CStructureDlg::SaveCopy() {

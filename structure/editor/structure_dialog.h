@@ -3,6 +3,7 @@
 // and expansion coefficient of one structure, with import from and copies to .struct files.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -44,6 +45,10 @@ public slots:
 
 private:
     void Import();
+    // The structure of a .struct file or of a CIF (a block the user chooses when the file
+    // holds several); nothing after a failure, which has been shown.
+    std::optional<StructureRecord> ReadStructure(const std::string& path);
+    std::optional<StructureRecord> ReadCif(const std::string& path);
     void SaveCopy();
 
     bool CheckName();

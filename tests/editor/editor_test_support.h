@@ -8,11 +8,23 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "structure/editor/atom_list_ctrl.h"
 #include "tests/support/user_stand_ins.h"
 
 namespace velarix::test {
 
 inline QLineEdit* Edit(QWidget& dialog, const char* name) { return dialog.findChild<QLineEdit*>(name); }
+
+// The rows of the atom list as they read, cells joined by "|".
+inline QStringList ListTexts(const ui::CAtomListCtrl& list) {
+    QStringList rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < list.columnCount(); ++column) cells << list.item(row, column)->text();
+        rows << cells.join('|');
+    }
+    return rows;
+}
 
 // A step for the atom dialog: choose the element, type the four numbers, press OK.
 inline DialogScript::Step FillAtom(int atomicNumber, QString x, QString y, QString z, QString occupancy) {

@@ -38,16 +38,6 @@ QStringList FieldTexts(CStructureDlg& dialog) {
     return texts;
 }
 
-QStringList ListTexts(const ui::CAtomListCtrl& list) {
-    QStringList rows;
-    for (int row = 0; row < list.rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < list.columnCount(); ++column) cells << list.item(row, column)->text();
-        rows << cells.join('|');
-    }
-    return rows;
-}
-
 void Press(CStructureDlg& dialog, const char* button) { dialog.findChild<QPushButton*>(button)->click(); }
 
 StructureRecord Quartz() {
@@ -178,7 +168,8 @@ private slots:
         Import(*dialog, samplePath_, &seen);
 
         QCOMPARE(seen.Title, QString("Open A Crystal Structure File"));
-        QCOMPARE(seen.Filters, QStringList({"Crystal Structure Files (*.struct)", "All Files (*)"}));
+        QCOMPARE(seen.Filters, QStringList({"All supported files (*.struct *.cif)", "Crystal Structure Files (*.struct)",
+                                            "CIF Files (*.cif)", "All Files (*)"}));
         QCOMPARE(seen.DefaultSuffix, QString("struct"));
         QCOMPARE(seen.Directory, QString::fromStdString(folder_->Path()));
         QCOMPARE(seen.Mode, QFileDialog::AcceptOpen);

@@ -1,0 +1,56 @@
+#include "cli/convert_command.h"
+
+#include "base/windows1252.h"
+#include "cli/velarix_calc.h"
+#include "structure/structure_file.h"
+
+namespace velarix::cli {
+
+std::optional<std::string> ParseConvert(std::span<const std::string_view> args, ConvertRequest& request) {
+    int paths = 0;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--" && !optionsEnded) {
+            optionsEnded = true;  // a file name after it may begin with "-"
+        } else if (optionsEnded) {
+            if (paths == 2)
+                return "convert takes two files, FILE and OUT.struct; \"" + std::string(arg) + "\" is one too many";
+            (paths++ == 0 ? request.InputPath : request.OutputPath) = arg;
+        } else if (IsStructureOption(arg)) {
+            if (i + 1 >= args.size()) return "option " + std::string(arg) + " needs a value";
+            if (auto problem = SetStructureOption(arg, args[++i], request.Options)) return problem;
+        } else if (arg.starts_with("-") && arg.size() > 1) {
+            return "unknown option " + std::string(arg);
+        } else if (paths == 0) {
+            request.InputPath = arg;
+            ++paths;
+        } else if (paths == 1) {
+            request.OutputPath = arg;
+            ++paths;
+        } else {
+            return "convert takes two files, FILE and OUT.struct; \"" + std::string(arg) + "\" is one too many";
+        }
+    }
+    if (paths < 2) return "convert needs the file to read and the .struct file to write";
+    return CheckStructureOptions(request.InputPath, request.Options);
+}
+
+int RunConvert(const ConvertRequest& request, Output& out, Reporter& messages) {
+    const std::optional<StructureRecord> record = LoadStructureRecord(request.InputPath, request.Options, messages);
+    if (!record) return EXIT_FAILED;
+    const StructureWriteFailure failure = WriteStructureFile(request.OutputPath, *record);
+    if (failure != StructureWriteFailure::None) {
+        ReportStructureWriteFailure(failure, request.OutputPath, messages);
+        return EXIT_FAILED;
+    }
+    out.Text() += request.OutputPath + ": " + Windows1252ToUtf8(record->CrystalName) + ", " + std::to_string(record->Atoms.size()) +
+                  " atoms\n";
+    if (!out.Flush()) {
+        messages.Warn("velarix-calc: the output could not be written");
+        return EXIT_FAILED;
+    }
+    return EXIT_DONE;
+}
+
+}  // namespace velarix::cli

@@ -1,0 +1,541 @@
+// The one file of the program that includes gemmi: its CIF parser and its space-group tables
+// are heavy to compile, and nothing else needs them. Compiled as C++17 (see CMakeLists.txt).
+#include "structure/cif_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <new>
+
+#include <gemmi/cif.hpp>
+#include <gemmi/numb.hpp>
+#include <gemmi/symmetry.hpp>
+
+#include "base/number_format.h"
+#include "base/windows1252.h"
+#include "core/cell_geometry.h"
+#include "core/element_symbols.h"
+#include "structure/structure_file.h"
+#include "structure/symmetry_expansion.h"
+
+namespace velarix {
+
+namespace cif = gemmi::cif;
+
+struct CifFile::Document {
+    cif::Document Parsed;
+};
+
+namespace {
+
+// The ranges a .struct file may hold, so that every structure read here can be saved as one.
+constexpr double MIN_LATTICE_CONSTANT = MIN_DEFINED_LATTICE_CONSTANT;  // Å
+constexpr double MAX_LATTICE_CONSTANT = 5000;                          // Å
+constexpr double MIN_CELL_ANGLE = 0.0001;                              // degrees
+constexpr double MAX_CELL_ANGLE = 179.9999;                            // degrees
+constexpr std::size_t MAX_NAME_BYTES = 200;
+
+// Tags in the order of trust. The first spelling of each is the core CIF dictionary's
+// current one, then its older name, then the dotted names of newer (DDLm) files.
+const std::vector<std::string> SYMMETRY_OPERATION_TAGS = {
+    "_space_group_symop_operation_xyz", "_symmetry_equiv_pos_as_xyz", "_space_group_symop.operation_xyz",
+    "_symmetry_equiv.pos_as_xyz"};
+const std::vector<std::string> HALL_TAGS = {"_space_group_name_Hall", "_symmetry_space_group_name_Hall",
+                                            "_space_group.name_Hall", "_symmetry.space_group_name_Hall"};
+const std::vector<std::string> HERMANN_MAUGUIN_TAGS = {
+    "_space_group_name_H-M_alt", "_symmetry_space_group_name_H-M", "_space_group.name_H-M_alt",
+    "_symmetry.space_group_name_H-M"};
+const std::vector<std::string> TABLE_NUMBER_TAGS = {"_space_group_IT_number", "_symmetry_Int_Tables_number",
+                                                    "_space_group.IT_number", "_symmetry.Int_Tables_number"};
+const std::vector<std::string> NAME_TAGS = {"_chemical_name_mineral", "_chemical_name_common",
+                                            "_chemical_formula_sum"};
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The first of the tags that the block gives, as a column (one value for a pair, the
+// values of a loop); an empty column when none is there.
+cif::Column FindColumn(cif::Block& block, const std::vector<std::string>& tags) {
+    for (const std::string& tag : tags) {
+        if (tag.empty()) continue;
+        cif::Column column = block.find_values(tag);
+        if (column.item() != nullptr) return column;
+    }
+    return {};
+}
+
+// The single value of the first tag given with a value that is not ? or .; empty when none.
+std::string FindText(cif::Block& block, const std::vector<std::string>& tags) {
+    for (const std::string& tag : tags) {
+        if (tag.empty()) continue;
+        cif::Column column = block.find_values(tag);
+        if (column.item() != nullptr && column.length() > 0 && !cif::is_null(column[0])) {
+            std::string text = cif::as_string(column[0]);
+            if (!text.empty()) return text;
+        }
+    }
+    return {};
+}
+
+bool HasAtomSites(cif::Block& block) {
+    for (const char* tag : {"_atom_site_fract_x", "_atom_site_label", "_atom_site_type_symbol", "_atom_site.fract_x"})
+        if (block.find_values(tag).length() > 0) return true;
+    return false;
+}
+
+std::string BlockLabel(const cif::Block& block) { return "block " + Quoted(block.name); }
+
+// A failure inside one block, carried to Read as a text.
+struct BlockProblem {
+    std::string Text;
+};
+
+[[noreturn]] void Fail(const cif::Block& block, const std::string& what) {
+    throw BlockProblem{BlockLabel(block) + ": " + what};
+}
+
+// The element of a type symbol ("O2-", "Fe3+", "BI") or of a site label ("Si1", "O12a"):
+// two leading letters if they name an element, else the first. Deuterium and tritium
+// scatter X-rays as hydrogen does.
+int ElementOf(std::string_view text) {
+    std::size_t letters = 0;
+    while (letters < text.size() && letters < 2 && std::isalpha(static_cast<unsigned char>(text[letters]))) ++letters;
+    if (letters == 2)
+        if (const int z = LookupElementSymbol(text.substr(0, 2)); z != 0) return z;
+    if (letters == 0) return 0;
+    const std::string_view first = text.substr(0, 1);
+    if (EqualIgnoringCase(first, "D") || EqualIgnoringCase(first, "T")) {
+        // "Ta", "Tb", "Tc", ... were matched above; a lone D or T, or one before a digit, is hydrogen.
+        return 1;
+    }
+    return LookupElementSymbol(first);
+}
+
+std::string ElementPart(std::string_view text) {
+    std::size_t letters = 0;
+    while (letters < text.size() && letters < 2 && std::isalpha(static_cast<unsigned char>(text[letters]))) ++letters;
+    return std::string(letters == 0 ? text : text.substr(0, letters));
+}
+
+double Number(const cif::Block& block, const std::string& raw, const std::string& what) {
+    const double value = cif::as_number(raw);
+    if (!std::isfinite(value)) Fail(block, what + " is not a number: '" + cif::as_string(raw) + "'");
+    return value;
+}
+
+CellParameters ReadCell(cif::Block& block) {
+    const char* names[6] = {"length_a", "length_b", "length_c", "angle_alpha", "angle_beta", "angle_gamma"};
+    const char* shown[6] = {"a", "b", "c", "alpha", "beta", "gamma"};
+    double values[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        cif::Column column = FindColumn(block, {std::string("_cell_") + names[i], std::string("_cell.") + names[i]});
+        if (column.length() == 0 || cif::is_null(column[0])) {
+            if (i < 3) Fail(block, "no cell");
+            Fail(block, std::string("no cell angle ") + shown[i]);
+        }
+        values[i] = Number(block, column[0], std::string("the cell ") + (i < 3 ? "length " : "angle ") + shown[i]);
+        const bool inRange = i < 3 ? values[i] >= MIN_LATTICE_CONSTANT && values[i] <= MAX_LATTICE_CONSTANT
+                                   : values[i] >= MIN_CELL_ANGLE && values[i] <= MAX_CELL_ANGLE;
+        if (!inRange)
+            Fail(block, std::string("the cell ") + (i < 3 ? "length " : "angle ") + shown[i] + " = " +
+                            FormatNumber(values[i]) +
+                            (i < 3 ? " is not from 0.0001 to 5000 angstrom" : " is not from 0.0001 to 179.9999 degrees"));
+    }
+    const CellParameters cell{values[0], values[1], values[2], values[3], values[4], values[5]};
+    if (!CellAnglesFormCell(cell.Alpha, cell.Beta, cell.Gamma)) Fail(block, "the cell angles form no cell");
+    return cell;
+}
+
+SymmetryOperation FromGemmi(const gemmi::Op& op) {
+    SymmetryOperation operation;
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (std::size_t j = 0; j < 3; ++j) operation.Rotation[i][j] = double(op.rot[i][j]) / gemmi::Op::DEN;
+        operation.Translation[i] = double(op.tran[i]) / gemmi::Op::DEN;
+    }
+    return operation;
+}
+
+std::vector<SymmetryOperation> FromGemmi(const gemmi::GroupOps& group) {
+    std::vector<SymmetryOperation> operations;
+    for (int n = 0; n < group.order(); ++n) operations.push_back(FromGemmi(group.get_op(n)));
+    return operations;
+}
+
+// Identity first, each operation once; the expansion keeps the first image of a site, so
+// the file's own coordinates stay as they were written.
+std::vector<SymmetryOperation> Normalized(const std::vector<SymmetryOperation>& operations) {
+    std::vector<SymmetryOperation> unique = {SymmetryOperation::Identity()};
+    for (const SymmetryOperation& operation : operations)
+        if (std::find(unique.begin(), unique.end(), operation) == unique.end()) unique.push_back(operation);
+    return unique;
+}
+
+std::string Collapsed(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ' || c == '\t') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+const gemmi::SpaceGroup* SpaceGroupOfHall(const std::string& hall) {
+    const std::string wanted = Collapsed(hall);
+    for (const gemmi::SpaceGroup& group : gemmi::spacegroup_tables::main)
+        if (EqualIgnoringCase(Collapsed(group.hall), wanted)) return &group;
+    return nullptr;
+}
+
+// H-M symbols as files write them: "R -3 c", "R -3 c:H", "F d -3 m:2", "Fd-3m", and the
+// ICSD's trailing " S", " Z", " H", " R" for origin choice 1, 2 and the two rhombohedral axes.
+const gemmi::SpaceGroup* SpaceGroupOfName(const std::string& name, const CellParameters& cell) {
+    if (const gemmi::SpaceGroup* group = gemmi::find_spacegroup_by_name(name, cell.Alpha, cell.Gamma)) return group;
+    const std::string collapsed = Collapsed(name);
+    if (collapsed.size() > 2 && collapsed[collapsed.size() - 2] == ' ') {
+        const char setting = static_cast<char>(std::toupper(static_cast<unsigned char>(collapsed.back())));
+        const char* suffix = setting == 'S' ? ":1" : setting == 'Z' ? ":2" : setting == 'H' ? ":H" : setting == 'R' ? ":R" : nullptr;
+        if (suffix != nullptr)
+            return gemmi::find_spacegroup_by_name(collapsed.substr(0, collapsed.size() - 2) + suffix, cell.Alpha,
+                                                  cell.Gamma);
+    }
+    return nullptr;
+}
+
+struct Symmetry {
+    std::vector<SymmetryOperation> Operations;
+    std::string Description;
+    std::optional<std::string> Note;
+};
+
+Symmetry ReadSymmetry(cif::Block& block, const CellParameters& cell) {
+    const std::string hermannMauguin = FindText(block, HERMANN_MAUGUIN_TAGS);
+    const std::string named = hermannMauguin.empty() ? std::string() : Collapsed(hermannMauguin) + ", ";
+
+    cif::Column listed = FindColumn(block, SYMMETRY_OPERATION_TAGS);
+    std::vector<SymmetryOperation> operations;
+    for (int row = 0; row < listed.length(); ++row) {
+        if (cif::is_null(listed[row])) continue;
+        const std::string text = cif::as_string(listed[row]);
+        const std::optional<SymmetryOperation> operation = ParseSymmetryOperation(text);
+        if (!operation) Fail(block, "cannot read the symmetry operation '" + text + "'");
+        operations.push_back(*operation);
+        if (operations.size() > MAX_SYMMETRY_OPERATIONS) Fail(block, "more than 192 symmetry operations");
+    }
+    if (!operations.empty()) {
+        operations = Normalized(operations);
+        if (operations.size() > MAX_SYMMETRY_OPERATIONS) Fail(block, "more than 192 symmetry operations");
+        return {operations, named + std::to_string(operations.size()) + " operations listed in the file", {}};
+    }
+
+    const auto fromTable = [](const gemmi::SpaceGroup& group, const std::string& source) {
+        return Symmetry{Normalized(FromGemmi(group.operations())), group.xhm() + " (" + source + ")", {}};
+    };
+
+    if (const std::string hall = FindText(block, HALL_TAGS); !hall.empty()) {
+        if (const gemmi::SpaceGroup* group = SpaceGroupOfHall(hall)) return fromTable(*group, "Hall symbol");
+        // Settings outside the table: gemmi builds the group from the symbol itself.
+        try {
+            const gemmi::GroupOps group = gemmi::symops_from_hall(hall.c_str());
+            if (group.order() > 0 && static_cast<std::size_t>(group.order()) <= MAX_SYMMETRY_OPERATIONS)
+                return {Normalized(FromGemmi(group)), "Hall symbol " + Collapsed(hall), {}};
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+        }
+        Fail(block, "unknown Hall symbol '" + hall + "'");
+    }
+
+    if (!hermannMauguin.empty()) {
+        if (const gemmi::SpaceGroup* group = SpaceGroupOfName(hermannMauguin, cell))
+            return fromTable(*group, "H-M symbol");
+        Fail(block, "unknown space group '" + hermannMauguin + "'");
+    }
+
+    if (const std::string number = FindText(block, TABLE_NUMBER_TAGS); !number.empty()) {
+        const double value = cif::as_number(number);
+        if (!(value >= 1 && value <= 230 && value == std::floor(value)))
+            Fail(block, "the space-group number '" + number + "' is not from 1 to 230");
+        const gemmi::SpaceGroup* group = &gemmi::get_spacegroup_reference_setting(static_cast<int>(value));
+        // The reference setting of a rhombohedral group has hexagonal axes; a cell with
+        // rhombohedral axes means the other one, which the table lists next.
+        if (group->ext == 'H' && cell.Gamma < 1.125 * cell.Alpha) ++group;
+        return fromTable(*group, "space-group number");
+    }
+
+    return {{SymmetryOperation::Identity()},
+            "P 1 (no symmetry given)",
+            BlockLabel(block) + " gives no space group and no symmetry operations: read as P 1, the atoms as listed"};
+}
+
+std::string CrystalName(cif::Block& block) {
+    std::string name = FindText(block, NAME_TAGS);
+    if (name.empty()) name = block.name;
+    // The .struct reader takes commas and TABs for blanks and cuts at ! and #; a name
+    // without them reads back as written.
+    std::string cleaned;
+    for (const char c : name) {
+        if (c == '!' || c == '#') continue;
+        cleaned += (c == ',' || c == '\t' || c == '\r' || c == '\n') ? ' ' : c;
+    }
+    cleaned = Collapsed(cleaned);
+    cleaned.erase(0, cleaned.find_first_not_of(' ') == std::string::npos ? cleaned.size()
+                                                                         : cleaned.find_first_not_of(' '));
+    if (std::any_of(cleaned.begin(), cleaned.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        cleaned = Utf8ToWindows1252(cleaned);
+    if (cleaned.size() > MAX_NAME_BYTES) cleaned.resize(MAX_NAME_BYTES);
+    while (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+    return cleaned.empty() ? std::string("CIF structure") : cleaned;
+}
+
+std::vector<AtomSite> ReadSites(cif::Block& block) {
+    cif::Column labels = FindColumn(block, {"_atom_site_label", "_atom_site.label"});
+    cif::Column symbols = FindColumn(block, {"_atom_site_type_symbol", "_atom_site.type_symbol"});
+    cif::Column xs = FindColumn(block, {"_atom_site_fract_x", "_atom_site.fract_x"});
+    cif::Column ys = FindColumn(block, {"_atom_site_fract_y", "_atom_site.fract_y"});
+    cif::Column zs = FindColumn(block, {"_atom_site_fract_z", "_atom_site.fract_z"});
+    cif::Column occupancies = FindColumn(block, {"_atom_site_occupancy", "_atom_site.occupancy"});
+
+    const int count = std::max({labels.length(), symbols.length(), xs.length()});
+    if (count == 0) Fail(block, "no atom sites");
+    if (static_cast<std::size_t>(count) > MAX_CIF_ATOMS)
+        Fail(block, "more than " + std::to_string(MAX_CIF_ATOMS) + " atom sites; Velarix reads at most " +
+                        std::to_string(MAX_CIF_ATOMS) + " atoms");
+    if (xs.length() != count || ys.length() != count || zs.length() != count)
+        Fail(block, "no fractional coordinates (_atom_site_fract_x, _y, _z) for every atom site");
+    for (cif::Column* column : {&labels, &symbols, &occupancies})
+        if (column->item() != nullptr && column->length() != count)
+            Fail(block, "the atom-site values " + *column->get_tag() + " do not match the sites");
+
+    std::vector<AtomSite> sites;
+    sites.reserve(static_cast<std::size_t>(count));
+    for (int row = 0; row < count; ++row) {
+        const std::string label = labels.item() != nullptr && !cif::is_null(labels[row])
+                                      ? cif::as_string(labels[row])
+                                      : "#" + std::to_string(row + 1);
+        const std::string symbol =
+            symbols.item() != nullptr && !cif::is_null(symbols[row]) ? cif::as_string(symbols[row]) : label;
+        const std::string at = " at site '" + label + "'";
+
+        AtomSite site;
+        site.AtomicNumber = ElementOf(symbol);
+        if (site.AtomicNumber == 0) Fail(block, "unknown element '" + ElementPart(symbol) + "'" + at);
+        double* coordinates[3] = {&site.X, &site.Y, &site.Z};
+        cif::Column* columns[3] = {&xs, &ys, &zs};
+        for (int axis = 0; axis < 3; ++axis) {
+            const std::string& raw = (*columns[axis])[row];
+            if (cif::is_null(raw)) Fail(block, std::string("no coordinate ") + "xyz"[axis] + at);
+            *coordinates[axis] = Number(block, raw, std::string("the coordinate ") + "xyz"[axis] + at);
+        }
+        site.Occupancy = 1;
+        if (occupancies.item() != nullptr && !cif::is_null(occupancies[row])) {
+            site.Occupancy = Number(block, occupancies[row], "the occupancy" + at);
+            if (!(site.Occupancy > 0 && site.Occupancy <= 1))
+                Fail(block, "the occupancy " + FormatNumber(site.Occupancy) + at + " is not above 0 and at most 1");
+        }
+        sites.push_back(site);
+    }
+    return sites;
+}
+
+CifStructure ReadBlock(cif::Block& block) {
+    CifStructure result;
+    result.BlockName = block.name;
+    StructureRecord& record = result.Record;
+
+    const std::vector<AtomSite> sites = ReadSites(block);
+    const CellParameters cell = ReadCell(block);
+    record.A = cell.A;
+    record.B = cell.B;
+    record.C = cell.C;
+    record.Alpha = cell.Alpha;
+    record.Beta = cell.Beta;
+    record.Gamma = cell.Gamma;
+
+    Symmetry symmetry = ReadSymmetry(block, cell);
+    result.SpaceGroup = std::move(symmetry.Description);
+    if (symmetry.Note) result.Notes.push_back(std::move(*symmetry.Note));
+
+    if (ExpandAsymmetricUnit(cell, symmetry.Operations, sites, MAX_CIF_ATOMS, record.Atoms) ==
+        ExpansionResult::TooManyAtoms)
+        Fail(block, "more than " + std::to_string(MAX_CIF_ATOMS) + " atoms in the unit cell; Velarix reads at most " +
+                        std::to_string(MAX_CIF_ATOMS));
+
+    record.CrystalName = CrystalName(block);
+    // Neither is part of a CIF; 0 switches the temperature factor and the expansion off
+    // until the user gives them.
+    record.DebyeTemperature = 0;
+    record.ExpansionCoefficient = 0;
+    return result;
+}
+
+std::string NoMemory() { return std::string(STRUCTURE_NO_MEMORY_MESSAGE); }
+
+}  // namespace
+
+bool IsCifPath(std::string_view path) { return path.size() >= 4 && EqualIgnoringCase(path.substr(path.size() - 4), ".cif"); }
+
+CifFile::CifFile() = default;
+CifFile::~CifFile() = default;
+CifFile::CifFile(CifFile&&) noexcept = default;
+CifFile& CifFile::operator=(CifFile&&) noexcept = default;
+
+CifFile::LoadResult CifFile::Load(const std::string& path) {
+    document_.reset();
+    problem_.clear();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0) return LoadResult::CannotOpen;
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem_ = S_ISDIR(status.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+        return LoadResult::CannotRead;
+    }
+    const auto tooLarge = [this] {
+        problem_ = "the file is larger than " + std::to_string(MAX_CIF_FILE_BYTES >> 20) +
+                   " MiB; Velarix reads CIF files up to that size";
+        return LoadResult::CannotRead;
+    };
+    if (static_cast<unsigned long long>(status.st_size) > MAX_CIF_FILE_BYTES) return tooLarge();
+
+    std::string bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t filled = 0;
+        // The size may change while reading; never take more than the limit.
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (bytes.size() > MAX_CIF_FILE_BYTES) return tooLarge();
+                bytes.resize(std::min(bytes.size() * 2, MAX_CIF_FILE_BYTES + 1));
+            }
+            const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                problem_ = "it cannot be read";
+                return LoadResult::CannotRead;
+            }
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        problem_ = NoMemory();
+        return LoadResult::CannotRead;
+    }
+    return LoadText(bytes);
+}
+
+CifFile::LoadResult CifFile::LoadText(std::string_view text) {
+    document_.reset();
+    problem_.clear();
+    if (text.size() > MAX_CIF_FILE_BYTES) {
+        problem_ = "the text is larger than " + std::to_string(MAX_CIF_FILE_BYTES >> 20) + " MiB";
+        return LoadResult::CannotRead;
+    }
+    // Editors on some systems put a byte-order mark before the text.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    try {
+        auto document = std::make_unique<Document>();
+        tao::pegtl::memory_input<> input(text.data(), text.size(), "CIF");
+        cif::parse_input(document->Parsed, input);
+        document_ = std::move(document);
+        return LoadResult::Loaded;
+    } catch (const tao::pegtl::parse_error& error) {
+        const auto& positions = error.positions();
+        problem_ = positions.empty() ? std::string() : "line " + std::to_string(positions.front().line) + ": ";
+        problem_ += "syntax error: " + std::string(error.message());
+    } catch (const std::bad_alloc&) {
+        problem_ = NoMemory();
+    } catch (const std::exception& error) {
+        problem_ = std::string("syntax error: ") + error.what();
+    }
+    return LoadResult::CannotRead;
+}
+
+std::vector<std::string> CifFile::StructureBlocks() const {
+    std::vector<std::string> names;
+    if (!document_) return names;
+    for (cif::Block& block : document_->Parsed.blocks)
+        if (HasAtomSites(block)) names.push_back(block.name);
+    return names;
+}
+
+CifReadResult CifFile::Read(std::string_view blockName) const {
+    CifReadResult result;
+    if (!document_) {
+        result.Problem = problem_.empty() ? "nothing was read" : problem_;
+        return result;
+    }
+    std::vector<cif::Block>& blocks = document_->Parsed.blocks;
+    cif::Block* chosen = nullptr;
+    for (cif::Block& block : blocks) {
+        if (blockName.empty() ? HasAtomSites(block) : EqualIgnoringCase(block.name, blockName)) {
+            chosen = &block;
+            break;
+        }
+    }
+    if (chosen == nullptr) {
+        if (blockName.empty()) {
+            result.Problem = blocks.empty() ? "no data block" : "no atom sites";
+        } else {
+            result.Problem = "no data block " + Quoted(blockName);
+            const std::vector<std::string> names = StructureBlocks();
+            for (std::size_t i = 0; i < names.size(); ++i)
+                result.Problem += (i == 0 ? "; the blocks with atoms are " : ", ") + Quoted(names[i]);
+        }
+        return result;
+    }
+    try {
+        result.Structure = ReadBlock(*chosen);
+    } catch (const BlockProblem& problem) {
+        result.Problem = problem.Text;
+    } catch (const std::bad_alloc&) {
+        result.Problem = NoMemory();
+    } catch (const std::exception& error) {
+        result.Problem = BlockLabel(*chosen) + ": " + error.what();
+    }
+    return result;
+}
+
+std::string CifReadFailureMessage(const std::string& path, const std::string& problem) {
+    return "Velarix cannot read the CIF file \"" + path + "\":\n" + problem;
+}
+
+std::optional<CifStructure> ReadCifFile(const std::string& path, std::string_view blockName, Reporter& reporter) {
+    CifFile file;
+    switch (file.Load(path)) {
+    case CifFile::LoadResult::Loaded:
+        break;
+    case CifFile::LoadResult::CannotOpen:
+        reporter.Warn(StructureOpenFailureMessage(path));
+        return std::nullopt;
+    case CifFile::LoadResult::CannotRead:
+        reporter.Warn(CifReadFailureMessage(path, file.Problem()));
+        return std::nullopt;
+    }
+    CifReadResult read = file.Read(blockName);
+    if (!read.Structure) {
+        reporter.Warn(CifReadFailureMessage(path, read.Problem));
+        return std::nullopt;
+    }
+    for (const std::string& note : read.Structure->Notes) reporter.Warn(path + ": " + note);
+    return std::move(read.Structure);
+}
+
+}  // namespace velarix

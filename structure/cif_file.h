@@ -1,0 +1,83 @@
+#pragma once
+// Crystal structures from CIF files (Crystallographic Information File, as journals, the
+// Crystallography Open Database and ICSD exports give them): the cell, the space group and
+// the asymmetric unit of one data block, expanded to every atom of the unit cell.
+//
+// A CIF comes from outside: every limit below holds for any bytes, and every failure is a
+// text for the user, never a crash or an exception.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/reporter.h"
+#include "structure/crystal_structure.h"
+
+namespace velarix {
+
+// Larger files are refused unread: the largest CIFs of single crystals, with their
+// reflections embedded, stay below a few MiB, and parsing keeps the whole file in memory
+// several times over.
+inline constexpr std::size_t MAX_CIF_FILE_BYTES = 16u << 20;
+// Atoms of one unit cell after expansion; a block that would give more is refused. Far
+// above the inorganic crystals the program is for, and still a list the editor can show.
+inline constexpr std::size_t MAX_CIF_ATOMS = 100'000;
+
+// Names ending in ".cif", in any case.
+bool IsCifPath(std::string_view path);
+
+// One data block read into a structure. Debye temperature and expansion coefficient are 0:
+// CIFs hold neither, and the user fills them in.
+struct CifStructure {
+    StructureRecord Record;
+    std::string BlockName;
+    // The space group used and where it came from, e.g. "R -3 c:H (H-M symbol)".
+    std::string SpaceGroup;
+    // What the user should know although the block was read (no symmetry given: P 1).
+    std::vector<std::string> Notes;
+};
+
+struct CifReadResult {
+    std::optional<CifStructure> Structure;
+    std::string Problem;  // set exactly when Structure is empty, e.g. "block \"x\": no cell"
+};
+
+class CifFile {
+public:
+    CifFile();
+    ~CifFile();
+    CifFile(CifFile&&) noexcept;
+    CifFile& operator=(CifFile&&) noexcept;
+
+    enum class LoadResult { Loaded, CannotOpen, CannotRead };
+
+    // Reads and parses the whole file. CannotOpen: nothing readable at the path;
+    // CannotRead: Problem() says why (too large, not a regular file, a syntax error and its line).
+    LoadResult Load(const std::string& path);
+    // The same for text in memory (tests, the fuzzer); never CannotOpen.
+    LoadResult LoadText(std::string_view text);
+    const std::string& Problem() const { return problem_; }
+
+    // The names of the blocks that hold atom sites, in file order.
+    std::vector<std::string> StructureBlocks() const;
+
+    // The named block (case-insensitive), or with an empty name the first block with atom sites.
+    CifReadResult Read(std::string_view blockName = {}) const;
+
+private:
+    struct Document;
+    std::unique_ptr<Document> document_;
+    std::string problem_;
+};
+
+// The message for a CIF that could not be read: the path, then the problem.
+std::string CifReadFailureMessage(const std::string& path, const std::string& problem);
+
+// Load and Read in one, for callers without a user to ask for a block: failures and notes
+// go to the reporter (the notes as warnings, the structure still returned).
+std::optional<CifStructure> ReadCifFile(const std::string& path, std::string_view blockName, Reporter& reporter);
+
+}  // namespace velarix

@@ -1,0 +1,420 @@
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "structure/cif_file.h"
+#include "structure/structure_file.h"
+#include "structure/symmetry_expansion.h"
+#include "tests/support/test_paths.h"
+
+namespace velarix {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int HYDROGEN = 1, CARBON = 6, OXYGEN = 8, SODIUM = 11, ALUMINIUM = 13, SILICON = 14, CHLORINE = 17,
+              POTASSIUM = 19, CALCIUM = 20, TITANIUM = 22, IRON = 26, BISMUTH = 83;
+
+std::string Example(const std::string& name) { return test::SourceDir() + "/examples/" + name; }
+std::string Fixture(const std::string& name) { return test::FixturePath("cif/" + name); }
+
+CifReadResult ReadPath(const std::string& path, std::string_view block = {}) {
+    CifFile file;
+    if (file.Load(path) != CifFile::LoadResult::Loaded) return {std::nullopt, file.Problem()};
+    return file.Read(block);
+}
+
+CifReadResult ReadText(const std::string& text, std::string_view block = {}) {
+    CifFile file;
+    if (file.LoadText(text) != CifFile::LoadResult::Loaded) return {std::nullopt, file.Problem()};
+    return file.Read(block);
+}
+
+std::map<int, int> CountByElement(const StructureRecord& record) {
+    std::map<int, int> counts;
+    for (const AtomSite& atom : record.Atoms) ++counts[atom.AtomicNumber];
+    return counts;
+}
+
+// Distance between two fractional positions of a cell with the given metric, nearest images.
+double Distance(const StructureRecord& r, const AtomSite& p, const AtomSite& q) {
+    const double degree = std::acos(-1.0) / 180;
+    double d[3] = {p.X - q.X, p.Y - q.Y, p.Z - q.Z};
+    for (double& x : d) x -= std::round(x);
+    const double ca = std::cos(r.Alpha * degree), cb = std::cos(r.Beta * degree), cg = std::cos(r.Gamma * degree);
+    const double g[3][3] = {{r.A * r.A, r.A * r.B * cg, r.A * r.C * cb},
+                            {r.A * r.B * cg, r.B * r.B, r.B * r.C * ca},
+                            {r.A * r.C * cb, r.B * r.C * ca, r.C * r.C}};
+    double sum = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) sum += g[i][j] * d[i] * d[j];
+    return std::sqrt(sum);
+}
+
+// What every expansion must give: positions in the cell, no atom twice.
+void ExpectSoundCell(const StructureRecord& record) {
+    for (const AtomSite& atom : record.Atoms) {
+        for (const double x : {atom.X, atom.Y, atom.Z}) {
+            EXPECT_GE(x, 0);
+            EXPECT_LT(x, 1);
+        }
+    }
+    for (std::size_t i = 0; i < record.Atoms.size(); ++i) {
+        for (std::size_t j = i + 1; j < record.Atoms.size(); ++j) {
+            if (record.Atoms[i].AtomicNumber != record.Atoms[j].AtomicNumber) continue;
+            EXPECT_GT(Distance(record, record.Atoms[i], record.Atoms[j]), 0.5) << "atoms " << i << " and " << j;
+        }
+    }
+}
+
+struct ExampleCase {
+    const char* file;
+    std::map<int, int> counts;
+    const char* name;
+    const char* spaceGroup;  // part of the description
+};
+
+std::ostream& operator<<(std::ostream& out, const ExampleCase& c) { return out << c.file; }
+
+class CifExampleTest : public ::testing::TestWithParam<ExampleCase> {};
+
+TEST_P(CifExampleTest, ExpandsToTheAtomsOfTheCell) {
+    const ExampleCase& c = GetParam();
+    const CifReadResult read = ReadPath(Example(c.file));
+    ASSERT_TRUE(read.Structure) << read.Problem;
+    const StructureRecord& record = read.Structure->Record;
+    EXPECT_EQ(CountByElement(record), c.counts);
+    EXPECT_EQ(record.CrystalName, c.name);
+    EXPECT_THAT(read.Structure->SpaceGroup, HasSubstr(c.spaceGroup));
+    EXPECT_TRUE(read.Structure->Notes.empty());
+    EXPECT_EQ(record.DebyeTemperature, 0);
+    EXPECT_EQ(record.ExpansionCoefficient, 0);
+    ExpectSoundCell(record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, CifExampleTest,
+    ::testing::Values(
+        ExampleCase{"corundum.cif", {{ALUMINIUM, 12}, {OXYGEN, 18}}, "Corundum", "R -3 c:H (H-M symbol)"},
+        ExampleCase{"quartz.cif", {{OXYGEN, 6}, {SILICON, 3}}, "Quartz", "P 32 2 1, 6 operations listed"},
+        ExampleCase{"rutile.cif", {{OXYGEN, 4}, {TITANIUM, 2}}, "Rutile", "P 42/m n m (Hall symbol)"},
+        ExampleCase{"calcite.cif", {{CARBON, 6}, {OXYGEN, 18}, {CALCIUM, 6}}, "Calcite", "36 operations listed"},
+        ExampleCase{"silicon_origin1.cif", {{SILICON, 8}}, "Silicon", "F d -3 m:1 (H-M symbol)"},
+        ExampleCase{"silicon_origin2.cif", {{SILICON, 8}}, "Silicon", "F d -3 m:2 (H-M symbol)"}));
+
+TEST(CifFile, QuartzBondsEachSiliconToFourOxygensAt1Point61Angstrom) {
+    // Positions that the operations of the wrong setting or hand would scatter give no bonds.
+    const CifReadResult read = ReadPath(Example("quartz.cif"));
+    ASSERT_TRUE(read.Structure) << read.Problem;
+    const StructureRecord& r = read.Structure->Record;
+    for (const AtomSite& si : r.Atoms) {
+        if (si.AtomicNumber != SILICON) continue;
+        int bonds = 0;
+        for (const AtomSite& o : r.Atoms)
+            if (o.AtomicNumber == OXYGEN && std::abs(Distance(r, si, o) - 1.61) < 0.02) ++bonds;
+        EXPECT_EQ(bonds, 4);
+    }
+}
+
+TEST(CifFile, KeepsTheFileCoordinatesOfEachSiteFirstAndTheSameOrderEveryTime) {
+    const CifReadResult first = ReadPath(Example("corundum.cif"));
+    const CifReadResult second = ReadPath(Example("corundum.cif"));
+    ASSERT_TRUE(first.Structure && second.Structure);
+    const std::vector<AtomSite>& atoms = first.Structure->Record.Atoms;
+    ASSERT_EQ(atoms.size(), 30u);
+    EXPECT_EQ(atoms[0].AtomicNumber, ALUMINIUM);
+    EXPECT_EQ(atoms[0].Z, 0.35216);
+    EXPECT_EQ(atoms[12].AtomicNumber, OXYGEN);
+    EXPECT_EQ(atoms[12].X, 0.30624);
+    EXPECT_EQ(atoms[12].Z, 0.25);
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        EXPECT_EQ(atoms[i].X, second.Structure->Record.Atoms[i].X);
+        EXPECT_EQ(atoms[i].Y, second.Structure->Record.Atoms[i].Y);
+        EXPECT_EQ(atoms[i].Z, second.Structure->Record.Atoms[i].Z);
+    }
+}
+
+TEST(CifFile, ReadsUncertaintiesAsTheirValue) {
+    const CifReadResult read = ReadPath(Example("corundum.cif"));
+    ASSERT_TRUE(read.Structure);
+    EXPECT_EQ(read.Structure->Record.A, 4.7602);
+    EXPECT_EQ(read.Structure->Record.C, 12.9933);
+    EXPECT_EQ(read.Structure->Record.Gamma, 120);
+}
+
+struct SymmetryCase {
+    const char* file;
+    std::map<int, int> counts;
+    const char* spaceGroup;
+};
+
+std::ostream& operator<<(std::ostream& out, const SymmetryCase& c) { return out << c.file; }
+
+class CifSymmetryTest : public ::testing::TestWithParam<SymmetryCase> {};
+
+TEST_P(CifSymmetryTest, TakesTheGroupFromWhatTheFileGives) {
+    const SymmetryCase& c = GetParam();
+    const CifReadResult read = ReadPath(Fixture(c.file));
+    ASSERT_TRUE(read.Structure) << read.Problem;
+    EXPECT_EQ(CountByElement(read.Structure->Record), c.counts);
+    EXPECT_EQ(read.Structure->SpaceGroup, c.spaceGroup);
+    ExpectSoundCell(read.Structure->Record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CifSymmetryTest,
+    ::testing::Values(SymmetryCase{"hm_only.cif", {{SODIUM, 4}, {CHLORINE, 4}}, "F m -3 m (H-M symbol)"},
+                      SymmetryCase{"symops_only.cif", {{OXYGEN, 4}, {TITANIUM, 2}}, "16 operations listed in the file"},
+                      SymmetryCase{"hall_only.cif", {{OXYGEN, 18}, {ALUMINIUM, 12}}, "R -3 c:H (Hall symbol)"},
+                      SymmetryCase{"partial_occupancy.cif",
+                                   {{SODIUM, 4}, {CHLORINE, 4}, {POTASSIUM, 4}},
+                                   "F m -3 m (space-group number)"}));
+
+TEST(CifFile, TrustsListedOperationsOverTheHallSymbolOverTheHermannMauguinSymbol) {
+    // Each source names a different group; the count of atoms tells which one was used.
+    const std::string cell =
+        "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+        "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+    const std::string site = "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                             "C1 0.1 0.2 0.3\n";
+    const std::string ops = "loop_\n_space_group_symop_operation_xyz\n'x,y,z'\n'-x,-y,-z'\n";
+    const std::string hall = "_space_group_name_Hall '-P 2 2'\n";  // P m m m, 8 operations
+    const std::string hm = "_space_group_name_H-M_alt 'P 4/m m m'\n";  // 16
+    const std::string number = "_space_group_IT_number 221\n";  // P m -3 m, 48
+
+    const std::pair<std::string, std::size_t> cases[] = {{ops + hall + hm + number, 2},
+                                                         {hall + hm + number, 8},
+                                                         {hm + number, 16},
+                                                         {number, 48},
+                                                         {"", 1}};
+    for (const auto& [symmetry, atoms] : cases) {
+        const CifReadResult read = ReadText(cell + symmetry + site);
+        ASSERT_TRUE(read.Structure) << read.Problem;
+        EXPECT_EQ(read.Structure->Record.Atoms.size(), atoms) << symmetry;
+    }
+}
+
+TEST(CifFile, ReadsAFileWithoutSymmetryAsP1AndSaysSo) {
+    const CifReadResult read = ReadText(
+        "data_bare\n_cell_length_a 4\n_cell_length_b 4\n_cell_length_c 4\n_cell_angle_alpha 90\n"
+        "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+        "_atom_site_fract_y\n_atom_site_fract_z\nFe1 0 0 0\nFe2 0.5 0.5 0.5\n");
+    ASSERT_TRUE(read.Structure) << read.Problem;
+    EXPECT_EQ(read.Structure->Record.Atoms.size(), 2u);
+    EXPECT_EQ(read.Structure->SpaceGroup, "P 1 (no symmetry given)");
+    ASSERT_EQ(read.Structure->Notes.size(), 1u);
+    EXPECT_EQ(read.Structure->Notes[0],
+              "block \"bare\" gives no space group and no symmetry operations: read as P 1, the atoms as listed");
+    EXPECT_EQ(read.Structure->Record.CrystalName, "bare");
+}
+
+TEST(CifFile, FindsElementsBehindChargesCapitalsAndLabels) {
+    const struct {
+        const char* symbol;  // "" for none: the label decides
+        const char* label;
+        int element;
+    } cases[] = {{"O2-", "X1", OXYGEN},  {"Fe3+", "X1", IRON},     {"BI", "X1", BISMUTH},  {"NA1+", "X1", SODIUM},
+                 {"CL1-", "X1", CHLORINE}, {"Si4+", "X1", SILICON}, {"", "Si1", SILICON},  {"", "O12a", OXYGEN},
+                 {"", "Ca2", CALCIUM},   {"", "C3", CARBON},       {"", "D1", HYDROGEN}, {"?", "Fe1", IRON}};
+    for (const auto& c : cases) {
+        std::string text = "data_t\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n"
+                           "_cell_angle_beta 90\n_cell_angle_gamma 90\nloop_\n_atom_site_label\n";
+        if (*c.symbol) text += "_atom_site_type_symbol\n";
+        text += "_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n";
+        text += std::string(c.label) + " " + (*c.symbol ? std::string(c.symbol) + " " : "") + "0 0 0\n";
+        const CifReadResult read = ReadText(text);
+        ASSERT_TRUE(read.Structure) << c.symbol << " " << c.label << ": " << read.Problem;
+        EXPECT_EQ(read.Structure->Record.Atoms.at(0).AtomicNumber, c.element) << c.symbol << " " << c.label;
+    }
+}
+
+TEST(CifFile, KeepsPartialOccupanciesAndBothAtomsOfASharedSite) {
+    const CifReadResult read = ReadPath(Fixture("partial_occupancy.cif"));
+    ASSERT_TRUE(read.Structure) << read.Problem;
+    const std::vector<AtomSite>& atoms = read.Structure->Record.Atoms;
+    ASSERT_EQ(atoms.size(), 12u);
+    for (const AtomSite& atom : atoms) {
+        const double expected = atom.AtomicNumber == SODIUM ? 0.75 : atom.AtomicNumber == POTASSIUM ? 0.25 : 1.0;
+        EXPECT_EQ(atom.Occupancy, expected);
+    }
+    // The first sodium and the first potassium share the origin.
+    EXPECT_EQ(atoms[0].AtomicNumber, SODIUM);
+    EXPECT_EQ(atoms[4].AtomicNumber, POTASSIUM);
+    EXPECT_EQ(atoms[0].X, atoms[4].X);
+}
+
+TEST(CifFile, ReadsTheFirstBlockWithAtomsOrTheOneAskedFor) {
+    CifFile file;
+    ASSERT_EQ(file.Load(Fixture("multi_block.cif")), CifFile::LoadResult::Loaded) << file.Problem();
+    EXPECT_EQ(file.StructureBlocks(), (std::vector<std::string>{"silicon", "halite"}));
+
+    const CifReadResult first = file.Read();
+    ASSERT_TRUE(first.Structure) << first.Problem;
+    EXPECT_EQ(first.Structure->BlockName, "silicon");
+    EXPECT_EQ(first.Structure->Record.CrystalName, "Silicon");
+    EXPECT_EQ(first.Structure->Record.Atoms.size(), 8u);
+
+    const CifReadResult chosen = file.Read("HALITE");
+    ASSERT_TRUE(chosen.Structure) << chosen.Problem;
+    EXPECT_EQ(chosen.Structure->BlockName, "halite");
+    EXPECT_EQ(CountByElement(chosen.Structure->Record), (std::map<int, int>{{SODIUM, 4}, {CHLORINE, 4}}));
+
+    const CifReadResult missing = file.Read("quartz");
+    EXPECT_FALSE(missing.Structure);
+    EXPECT_EQ(missing.Problem, "no data block \"quartz\"; the blocks with atoms are \"silicon\", \"halite\"");
+    const CifReadResult withoutAtoms = file.Read("global");
+    EXPECT_EQ(withoutAtoms.Problem, "block \"global\": no atom sites");
+}
+
+const std::string CELL = "_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 90\n"
+                         "_cell_angle_beta 90\n_cell_angle_gamma 90\n";
+const std::string SITES_HEAD = "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n"
+                               "_atom_site_fract_y\n_atom_site_fract_z\n";
+
+TEST(CifFile, NamesTheBlockAndWhatIsWrong) {
+    const struct {
+        std::string text;
+        const char* problem;
+    } cases[] = {
+        {"data_a\n" + SITES_HEAD + "Si1 Si 0 0 0\n", "block \"a\": no cell"},
+        {"data_a\n" + CELL, "no atom sites"},
+        {"", "no data block"},
+        {"data_a\n" + CELL + SITES_HEAD + "Xx1 Xx 0 0 0\n", "block \"a\": unknown element 'Xx' at site 'Xx1'"},
+        {"data_a\n" + CELL + SITES_HEAD + "Q1 7 0 0 0\n", "block \"a\": unknown element '7' at site 'Q1'"},
+        {"data_a\n" + CELL + "_cell_measurement_temperature 293\n" + "loop_\n_atom_site_label\n_atom_site_fract_x\n"
+                                                                       "_atom_site_fract_y\n_atom_site_fract_z\nSi1 0 0\n",
+         "line 9: syntax error: Wrong number of values in the loop"},
+        {"data_a\n_cell_length_a 'five\n", "line 2: syntax error: unterminated 'string'"},
+        {"data_a\n_cell_length_a five\n_cell_length_b 5\n_cell_length_c 5\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": the cell length a is not a number: 'five'"},
+        {"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": no cell angle alpha"},
+        {"data_a\n_cell_length_a 6000\n_cell_length_b 5\n_cell_length_c 5\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": the cell length a = 6000 is not from 0.0001 to 5000 angstrom"},
+        {"data_a\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n_cell_angle_alpha 120\n"
+         "_cell_angle_beta 120\n_cell_angle_gamma 120\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": the cell angles form no cell"},
+        {"data_a\n" + CELL + "_space_group_name_H-M_alt 'Q 7'\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": unknown space group 'Q 7'"},
+        {"data_a\n" + CELL + "_space_group_name_Hall 'Q 9'\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": unknown Hall symbol 'Q 9'"},
+        {"data_a\n" + CELL + "_space_group_IT_number 231\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": the space-group number '231' is not from 1 to 230"},
+        {"data_a\n" + CELL + "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'x,y'\n" + SITES_HEAD + "Si1 Si 0 0 0\n",
+         "block \"a\": cannot read the symmetry operation 'x,y'"},
+        {"data_a\n" + CELL + SITES_HEAD + "Si1 Si ? 0 0\n", "block \"a\": no coordinate x at site 'Si1'"},
+        {"data_a\n" + CELL + SITES_HEAD + "Si1 Si 0 zero 0\n",
+         "block \"a\": the coordinate y at site 'Si1' is not a number: 'zero'"},
+        {"data_a\n" + CELL + "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+                             "_atom_site_occupancy\nSi1 0 0 0 1.5\n",
+         "block \"a\": the occupancy 1.5 at site 'Si1' is not above 0 and at most 1"},
+        {"data_a\n" + CELL + "loop_\n_atom_site_label\n_atom_site_type_symbol\nSi1 Si\n",
+         "block \"a\": no fractional coordinates (_atom_site_fract_x, _y, _z) for every atom site"},
+    };
+    for (const auto& c : cases) {
+        const CifReadResult read = ReadText(c.text);
+        EXPECT_FALSE(read.Structure) << c.text;
+        EXPECT_EQ(read.Problem, c.problem) << c.text;
+    }
+}
+
+TEST(CifFile, RefusesABlockThatExpandsToMoreAtomsThanTheLimit) {
+    // 600 sites on general positions of F m -3 m claim 115200 atoms.
+    std::string text = "data_huge\n" + CELL + "_space_group_name_H-M_alt 'F m -3 m'\n" + SITES_HEAD;
+    for (int i = 0; i < 600; ++i)
+        text += "C" + std::to_string(i) + " C 0.0" + std::to_string(1000 + i) + " 0.17 0.29\n";
+    const CifReadResult read = ReadText(text);
+    EXPECT_FALSE(read.Structure);
+    EXPECT_EQ(read.Problem,
+              "block \"huge\": more than 100000 atoms in the unit cell; Velarix reads at most 100000");
+}
+
+TEST(CifFile, RefusesAFileAboveTheSizeLimitUnread) {
+    test::TemporaryFolder folder;
+    std::string text = "data_big\n" + CELL + SITES_HEAD + "Si1 Si 0 0 0\n";
+    text += "#" + std::string(MAX_CIF_FILE_BYTES, 'x') + "\n";
+    folder.Write("big.cif", text);
+    CifFile file;
+    EXPECT_EQ(file.Load(folder.File("big.cif")), CifFile::LoadResult::CannotRead);
+    EXPECT_EQ(file.Problem(), "the file is larger than 16 MiB; Velarix reads CIF files up to that size");
+}
+
+TEST(CifFile, TellsAMissingFileFromAFolder) {
+    test::TemporaryFolder folder;
+    CifFile file;
+    EXPECT_EQ(file.Load(folder.File("missing.cif")), CifFile::LoadResult::CannotOpen);
+    EXPECT_EQ(file.Load(folder.Path()), CifFile::LoadResult::CannotRead);
+    EXPECT_EQ(file.Problem(), "it is a folder, not a file");
+}
+
+TEST(CifFile, ReportsFailuresAndNotesThroughTheReporter) {
+    RecordingReporter reporter;
+    EXPECT_FALSE(ReadCifFile(Fixture("multi_block.cif"), "nothing", reporter));
+    ASSERT_EQ(reporter.Messages.size(), 1u);
+    EXPECT_EQ(reporter.Messages[0].Text, "Velarix cannot read the CIF file \"" + Fixture("multi_block.cif") +
+                                             "\":\nno data block \"nothing\"; the blocks with atoms are \"silicon\", "
+                                             "\"halite\"");
+    reporter.Messages.clear();
+    EXPECT_FALSE(ReadCifFile("/nonexistent/x.cif", "", reporter));
+    ASSERT_EQ(reporter.Messages.size(), 1u);
+    EXPECT_EQ(reporter.Messages[0].Text, StructureOpenFailureMessage("/nonexistent/x.cif"));
+}
+
+TEST(CifFile, NamesTheCrystalByMineralCommonNameFormulaOrBlock) {
+    const std::string tail = CELL + SITES_HEAD + "Si1 Si 0 0 0\n";
+    const std::pair<std::string, const char*> cases[] = {
+        {"_chemical_name_mineral Quartz\n_chemical_name_common 'silicon dioxide'\n_chemical_formula_sum 'O2 Si'\n",
+         "Quartz"},
+        {"_chemical_name_mineral ?\n_chemical_name_common 'silicon dioxide'\n_chemical_formula_sum 'O2 Si'\n",
+         "silicon dioxide"},
+        {"_chemical_formula_sum 'O2 Si'\n", "O2 Si"},
+        {"", "sio2_block"},
+        // What the .struct reader would cut or change goes: it must read back as shown.
+        {"_chemical_name_common\n;\n  Silica, #low!\n  form\n;\n", "Silica low form"},
+    };
+    for (const auto& [tags, name] : cases) {
+        const CifReadResult read = ReadText("data_sio2_block\n" + tags + tail);
+        ASSERT_TRUE(read.Structure) << read.Problem;
+        EXPECT_EQ(read.Structure->Record.CrystalName, name);
+    }
+}
+
+TEST(CifFile, RecognisesCifNamesInAnyCase) {
+    EXPECT_TRUE(IsCifPath("a/corundum.cif"));
+    EXPECT_TRUE(IsCifPath("CORUNDUM.CIF"));
+    EXPECT_TRUE(IsCifPath("x.Cif"));
+    EXPECT_FALSE(IsCifPath("corundum.struct"));
+    EXPECT_FALSE(IsCifPath("cif"));
+    EXPECT_FALSE(IsCifPath("a.cifx"));
+}
+
+TEST(SymmetryOperation, ReadsTheNotationsOfFiles) {
+    const struct {
+        const char* text;
+        std::array<std::array<double, 3>, 3> rotation;
+        std::array<double, 3> translation;
+    } cases[] = {
+        {"x,y,z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+        {"-y,x-y,z+1/3", {{{0, -1, 0}, {1, -1, 0}, {0, 0, 1}}}, {0, 0, 1.0 / 3}},
+        {" 1/2+X , -Y , 0.5-z ", {{{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}}, {0.5, 0, 0.5}},
+        {"x-1/4,y+5/4,-z", {{{1, 0, 0}, {0, 1, 0}, {0, 0, -1}}}, {0.75, 0.25, 0}},
+        {"-x+y,y,1*z", {{{-1, 1, 0}, {0, 1, 0}, {0, 0, 1}}}, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SymmetryOperation> op = ParseSymmetryOperation(c.text);
+        ASSERT_TRUE(op) << c.text;
+        EXPECT_EQ(op->Rotation, c.rotation) << c.text;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(op->Translation[i], c.translation[i], 1e-15) << c.text;
+    }
+    for (const char* bad : {"", "x,y", "x,y,z,", "x,y,w", "x,,z", "x y,y,z", "x,y,z+", "x,y,1/0", "2x,y,z",
+                            "x,x,z", "x,y,0.5*z", "x,y,z+123456789012345", "+-x,y,z"})
+        EXPECT_FALSE(ParseSymmetryOperation(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace velarix
