@@ -373,7 +373,6 @@ std::string_view HelpText() {
            "                       refraction-shifted centre, 1001 points); example: --range -20:80:0.5\n"
            "  Example: velarix-calc rocking Sample.struct --hkl 4 0 0 --geometry laue --thickness 100\n"
            "\n"
-           "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
            "--  ends the options: a FILE or SYMBOL after it may begin with \"-\".\n"
            "\n"
            "Velarix.Data must lie beside velarix-calc. Messages go to standard error; one that\n"
