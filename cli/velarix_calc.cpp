@@ -6,6 +6,7 @@
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
+#include "cli/table_commands.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
@@ -17,15 +18,7 @@ namespace {
 
 constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
 
-constexpr std::string_view REFLECTIONS_HEADER =
-    "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity\n";
 constexpr std::string_view ATOM_HEADER = "energy\tq\tf0\tfp\tfpp\tfcompt\n";
-
-void AppendInteger(std::string& out, int value) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
 
 int Finish(Output& out, Reporter& messages, int status) {
     if (!out.Flush()) {
@@ -37,15 +30,10 @@ int Finish(Output& out, Reporter& messages, int status) {
 
 int RunReflections(const ReflectionsRequest& request, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
-    const auto tables = LoadElementData(moduleDirectory, messages);
-    if (!tables) return EXIT_FAILED;
-
-    const StructureReadResult read = ReadStructureFile(request.StructurePath);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ReportStructureReadFailure(read.Failure, request.StructurePath, messages);
-        return EXIT_FAILED;
-    }
-    const CrystalStructure structure = StructureFromRecord(*read.Record);
+    const std::optional<TableInputs> inputs = LoadTableInputs(request.StructurePath, moduleDirectory, messages);
+    if (!inputs) return EXIT_FAILED;
+    const CrystalStructure& structure = inputs->Structure;
+    const auto& tables = inputs->Tables;
 
     PreparedCalculation prepared(*tables, &structure, request.EnergyText, request.TemperatureText,
                                  request.Polarization, messages);
@@ -54,24 +42,7 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
     const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
     out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 56));
-    std::string& text = out.Text();
-    text += REFLECTIONS_HEADER;
-    bool anyFailed = false;
-    ForEachReflection(request, [&](int h, int k, int l) {
-        const ReflectionResult result = prepared.Evaluate(h, k, l, messages);
-        anyFailed = anyFailed || result.Outcome == CalculationOutcome::Failed;
-        AppendInteger(text, h);
-        text += '\t';
-        AppendInteger(text, k);
-        text += '\t';
-        AppendInteger(text, l);
-        for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
-            text += '\t';
-            AppendFieldText(text, result, static_cast<ResultField>(field));
-        }
-        text += '\n';
-        out.FlushIfLarge();
-    });
+    const bool anyFailed = !WriteReflectionTable(prepared, request, out, messages);
     return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
@@ -139,6 +110,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
         return RunReflections(command.Reflections, moduleDirectory, out, messages);
     case CommandLine::Kind::Atom:
         return RunAtom(command.Atom, moduleDirectory, out, messages);
+    case CommandLine::Kind::Scan:
+        return Finish(out, messages, RunScan(command.Scan, moduleDirectory, out, messages));
     case CommandLine::Kind::UsageError:
         break;
     }
