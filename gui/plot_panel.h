@@ -26,7 +26,7 @@ public:
     // Removes every series, marker and table row; the axis titles stay.
     void Clear();
 
-    // Axis titles carry their units, e.g. "Photon energy (keV)"; a logarithmic axis takes
+    // Call before adding series. Axis titles carry their units, e.g. "Photon energy (keV)"; a logarithmic axis takes
     // only positive values (others are left out of the drawing, not of the table).
     void SetAxes(const QString& xTitle, const QString& yTitle, bool logX = false, bool logY = false);
 
@@ -43,7 +43,7 @@ public:
     // Header line and rows, tab-separated, each line ending in '\n'.
     QString TableText() const;
 
-    // Rescales the axes to the series and markers and redraws.
+    // Rescales the axes to the series (markers do not widen them) and redraws.
     void Replot();
 
     // Without dialogs (the buttons ask for the path first): true when written. Pictures are
@@ -53,7 +53,8 @@ public:
     bool SavePicture(const QString& path);
 
     QCustomPlot* Plot() const { return plot_; }
-    // "x = …   name: y = …" for the point under the cursor; empty when it is outside the plot.
+    // "<x title's first word> = x   name: y   …" for the data points nearest the cursor's x;
+    // empty when the cursor is outside the plot.
     QString CursorText() const;
 
 public slots:
