@@ -180,6 +180,25 @@ std::vector<ReflectionListRow> ListReflections(PreparedCalculation& prepared, co
     return options.Unique ? MergeEqualRows(std::move(sorted)) : sorted;
 }
 
+std::vector<double> StepRange(double start, double stop, double step, long long maxCount) {
+    const double steps = std::floor((stop - start) / step + 1e-6);
+    if (!(steps >= 0) || steps >= static_cast<double>(maxCount)) return {};
+    const auto count = static_cast<long long>(steps) + 1;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (long long i = 0; i < count; ++i) values.push_back(start + static_cast<double>(i) * step);
+    return values;
+}
+
+std::vector<double> PointRange(double start, double stop, int count) {
+    std::vector<double> values;
+    if (count < 1) return values;
+    values.reserve(static_cast<std::size_t>(count));
+    if (count == 1) return {start};
+    for (int i = 0; i < count; ++i) values.push_back(start + (stop - start) * i / (count - 1));
+    return values;
+}
+
 std::vector<ScanPoint> ScanReflection(const ElementTables& tables, const ScanRequest& request, Reporter& reporter,
                                       const TableControl& control) {
     const std::size_t count = request.Values.size();

@@ -56,6 +56,13 @@ std::vector<ReflectionListRow> ListReflections(PreparedCalculation& prepared, co
 // first row; the rows' Members and Multiplicity say what was merged.
 std::vector<ReflectionListRow> MergeEqualRows(std::vector<ReflectionListRow> rows);
 
+// START, START + STEP, ... up to STOP inclusive (a rounding slack of a millionth of a step
+// lets STOP itself in), each value from its index so that rounding does not add up; empty
+// when the range is not usable or would hold maxCount values or more.
+std::vector<double> StepRange(double start, double stop, double step, long long maxCount);
+// count values evenly from START to STOP, both included (one value: START).
+std::vector<double> PointRange(double start, double stop, int count);
+
 enum class ScanVariable { Energy, Temperature };
 
 struct ScanPoint {

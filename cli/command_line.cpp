@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "core/physical_constants.h"
 #include "calculation/prepared_calculation.h"
+#include "calculation/reflection_rows.h"
 
 namespace velarix::cli {
 namespace {
@@ -279,14 +280,7 @@ CommandLine ParseScan(std::span<const std::string_view> args) {
 }  // namespace
 
 std::vector<double> EnergyRange(double start, double stop, double step) {
-    const double steps = std::floor((stop - start) / step + 1e-6);
-    if (!(steps >= 0) || steps >= static_cast<double>(MAX_ENERGY_COUNT)) return {};
-    const auto count = static_cast<long long>(steps) + 1;
-    std::vector<double> energies;
-    energies.reserve(static_cast<std::size_t>(count));
-    // Each energy from its index, so rounding does not accumulate along a long range.
-    for (long long i = 0; i < count; ++i) energies.push_back(start + static_cast<double>(i) * step);
-    return energies;
+    return StepRange(start, stop, step, MAX_ENERGY_COUNT);
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "calculation/loop_table.h"
 #include "calculation/reflection_rows.h"
 #include "calculation/reflection_table.h"
 #include "core/element_data_file.h"
@@ -13,11 +14,6 @@ namespace velarix::cli {
 namespace {
 
 bool Calculated(const ReflectionResult& result) { return result.Outcome != CalculationOutcome::Failed; }
-
-void AppendMultiplicity(std::string& text, int multiplicity) {
-    text += '\t';
-    text += std::to_string(multiplicity);
-}
 
 // The listed reflections, then the grid, as runs for the table engine.
 std::vector<ReflectionRun> RequestedRuns(const ReflectionsRequest& request) {
@@ -47,11 +43,7 @@ std::optional<TableInputs> LoadTableInputs(const std::string& structurePath, con
 bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsRequest& request, Output& out,
                           Reporter& messages) {
     std::string& text = out.Text();
-    text += REFLECTION_HEADER;
-    if (request.Unique) {
-        text += '\t';
-        text += MULTIPLICITY_COLUMN;
-    }
+    text += ReflectionListHeader(request.Unique);
     text += '\n';
 
     // A spacing-limited list is sorted, and merging needs every row: it is made whole first.
@@ -70,8 +62,7 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
         }
         bool all = true;
         for (const ReflectionListRow& row : rows) {
-            AppendReflectionRow(text, row.Hkl, row.Result);
-            if (request.Unique) AppendMultiplicity(text, row.Multiplicity);
+            AppendReflectionListRow(text, row, request.Unique);
             text += '\n';
             all = all && Calculated(row.Result);
             out.FlushIfLarge();
@@ -144,8 +135,7 @@ int RunScan(const ScanArguments& scan, const std::string& moduleDirectory, Outpu
     const std::vector<ScanPoint> points = ScanReflection(*inputs->Tables, request, messages);
 
     std::string& text = out.Text();
-    text += scan.OverEnergies ? "energy\t" : "temperature\t";
-    text += REFLECTION_HEADER;
+    text += ScanHeader(request.Variable);
     text += '\n';
     int status = EXIT_DONE;
     for (const ScanPoint& point : points) {
@@ -153,9 +143,7 @@ int RunScan(const ScanArguments& scan, const std::string& moduleDirectory, Outpu
         if (point.Result.Outcome != CalculationOutcome::Completed &&
             point.Result.Outcome != CalculationOutcome::NoDiffraction && point.Result.WrittenFields == 0)
             return EXIT_FAILED;
-        AppendFormattedNumber(text, point.Value);
-        text += '\t';
-        AppendReflectionRow(text, request.Hkl, point.Result);
+        AppendScanRow(text, request, point);
         text += '\n';
         if (!Calculated(point.Result)) status = EXIT_FAILED;
         out.FlushIfLarge();

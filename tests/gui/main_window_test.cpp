@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("help") << "helpButton" << "H&elp" << false;
         QTest::newRow("about") << "aboutButton" << "&About..." << true;
         QTest::newRow("calculate") << "calculateButton" << "Calculate &!" << true;
-        QTest::newRow("loop") << "loopButton" << "L&oop..." << false;
+        QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
         QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << false;
         QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << false;
         QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;
