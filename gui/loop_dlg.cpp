@@ -285,6 +285,7 @@ void CLoopDlg::BuildLayout() {
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
+    splitter->setSizes({700, 560});  // room for the table's columns without scrolling
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
@@ -317,7 +318,7 @@ void CLoopDlg::BuildLayout() {
     layout->addWidget(tabs_);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
-    resize(1120, 640);
+    resize(1280, 680);
 }
 
 void CLoopDlg::SetKind(Kind kind) { tabs_->setCurrentIndex(kind); }
@@ -550,6 +551,16 @@ void CLoopDlg::Replot() {
     for (qsizetype i = 1; i < lines.size(); ++i) rows.push_back(lines[i].split(QLatin1Char('\t')));
     panel_->SetTable(lines.isEmpty() ? QStringList() : lines.front().split(QLatin1Char('\t')), rows);
     panel_->Replot();
+    QCustomPlot* plot = panel_->Plot();
+    if (tableKind_ == REFLECTIONS) {
+        // Points on the border of the axes would be cut in half.
+        plot->xAxis->scaleRange(1.06);
+        plot->yAxis->scaleRange(1.06);
+    }
+    // Two curves (Re F above Im F): the legend between them rather than on the upper one.
+    plot->axisRect()->insetLayout()->setInsetAlignment(
+        0, Qt::AlignRight | (yColumns.size() > 1 ? Qt::AlignVCenter : Qt::AlignTop));
+    plot->replot();
 }
 
 CLoopDlg* ShowLoopWindow(CMainDlg* mainWindow) {
