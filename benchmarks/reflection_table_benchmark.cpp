@@ -147,7 +147,7 @@ void BM_VelarixTableInProcess(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_VelarixTableInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelarixTableInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // xraylib with the same cell, atoms and energy, and one Debye-Waller exponent for all atoms
 // (the sample's silicon at 293.15 K; for the large cell it only has to cost the same): for
