@@ -69,6 +69,20 @@ private:
 
 std::string MissingValue(std::string_view option) { return "option " + std::string(option) + " needs a value"; }
 
+// START:STOP:STEP, positive numbers with START <= STOP; empty when that gives too many values.
+std::optional<std::vector<double>> ReadRange(std::string_view range) {
+    const auto first = range.find(':');
+    const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
+    std::optional<double> start, stop, step;
+    if (second != std::string_view::npos) {
+        start = ReadPositive(range.substr(0, first));
+        stop = ReadPositive(range.substr(first + 1, second - first - 1));
+        step = ReadPositive(range.substr(second + 1));
+    }
+    if (!start || !stop || !step || *stop < *start) return std::nullopt;
+    return EnergyRange(*start, *stop, *step);
+}
+
 CommandLine ParseReflections(std::span<const std::string_view> args) {
     CommandLine command;
     command.What = CommandLine::Kind::Reflections;
@@ -174,18 +188,10 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
             const std::string_view range = *text;
-            const auto first = range.find(':');
-            const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
-            std::optional<double> start, stop, step;
-            if (second != std::string_view::npos) {
-                start = ReadPositive(range.substr(0, first));
-                stop = ReadPositive(range.substr(first + 1, second - first - 1));
-                step = ReadPositive(range.substr(second + 1));
-            }
-            if (!start || !stop || !step || *stop < *start)
+            energies = ReadRange(range);
+            if (!energies)
                 return Refuse("--energies needs START:STOP:STEP, positive numbers in keV with START <= STOP, not \"" +
                               std::string(range) + "\"");
-            energies = EnergyRange(*start, *stop, *step);
             if (energies->empty()) return Refuse("--energies " + std::string(range) + " gives too many energies");
         } else if (arg == "--q") {
             const auto text = cursor.TakeValue();
@@ -212,20 +218,6 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     else
         request.EnergiesKev = {energy.value_or(HC_KEV_ANGSTROM / DEFAULT_WAVELENGTH)};
     return command;
-}
-
-// START:STOP:STEP, positive numbers with START <= STOP.
-std::optional<std::vector<double>> ReadRange(std::string_view range) {
-    const auto first = range.find(':');
-    const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
-    std::optional<double> start, stop, step;
-    if (second != std::string_view::npos) {
-        start = ReadPositive(range.substr(0, first));
-        stop = ReadPositive(range.substr(first + 1, second - first - 1));
-        step = ReadPositive(range.substr(second + 1));
-    }
-    if (!start || !stop || !step || *stop < *start) return std::nullopt;
-    return EnergyRange(*start, *stop, *step);
 }
 
 // The reflections options do the rest; scan takes out its range and checks what is left.
