@@ -1,10 +1,20 @@
 #pragma once
-// Writing a whole file so that a failure never leaves a half-written file in place of a
-// good one: the bytes go to a temporary file in the same folder, which is flushed to disk
-// and then renamed over the target. On failure the target is untouched and the temporary
-// is removed. A link is followed to the file it names; an existing file without write
-// permission is refused as CannotCreate.
+// Whole files in and out.
+//
+// Writing never leaves a half-written file in place of a good one without saying so. As a
+// rule the bytes go to a temporary file in the same folder, which is flushed to disk,
+// given the owner and permissions of the file it replaces, and renamed over it; the folder
+// is then flushed too, so that the rename survives a crash. A file that must stay the same
+// file (other hard links name it, or its owner cannot be given to a new file) or whose
+// folder takes no new file is written in place instead, under the weaker guarantee told
+// at WriteInPlace in the source. A link is followed to the file it names, also when that
+// file does not exist yet; an existing file without write permission is refused as
+// CannotCreate.
+//
+// Reading takes regular files only, and none larger than a limit: a device such as
+// /dev/zero, a pipe or a huge file would otherwise be read until memory runs out.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,11 +22,15 @@ namespace velarix {
 
 enum class FileWriteResult {
     Written,
-    CannotCreate,  // the temporary file could not be created (folder missing or not writable)
+    CannotCreate,  // the file could not be created or opened for writing
     WriteError,    // writing, flushing or renaming failed
 };
 
 FileWriteResult ReplaceFileContents(const std::string& path, std::string_view bytes);
+
+// The largest file the readers take: far beyond any structure or settings file, far below
+// what fills the memory of a small machine.
+inline constexpr std::uint64_t MAX_READ_FILE_BYTES = std::uint64_t{256} << 20;  // 256 MiB
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadFileContents(const std::string& path, std::string& bytes);
@@ -25,12 +39,17 @@ enum class FileReadResult {
     Read,
     Missing,     // nothing at all at the path, not even a dangling link
     CannotOpen,  // something is there that cannot be opened (no permission, a broken link)
-    ReadError,   // opened, but reading failed (a folder, an I/O error, no memory)
+    Folder,      // a folder, not a file
+    NotAFile,    // a device, a pipe or a socket: nothing a reader should drain
+    TooLarge,    // larger than the limit
+    ReadError,   // opened, but reading failed (an I/O error, no memory)
 };
 
-// As ReadFileContents, telling apart a file that is not there, the one case in which a
-// caller may create it without destroying something it could not read.
-FileReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+// As ReadFileContents, telling the failures apart; a missing file is the one case in which a
+// caller may create it without destroying something it could not read. bytes is empty
+// after any failure.
+FileReadResult ReadWholeFile(const std::string& path, std::string& bytes,
+                             std::uint64_t maxBytes = MAX_READ_FILE_BYTES);
 
 // False only when nothing at all is at the path, not even a dangling link; true when that
 // cannot be told (a folder on the way that may not be searched).

@@ -12,6 +12,32 @@ void TrimLeading(std::string& text) {
     text.erase(text.begin(), first);
 }
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The next line as it stands, without its line end, removed from the front of text.
+std::string_view TakeLine(std::string_view& text) {
+    const auto end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+        text = {};
+    } else {
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        text.remove_prefix(end + (crLf ? 2 : 1));
+    }
+    return line;
+}
+
+// The next line that is not blank after NormalizeLine; lines counts every line taken.
+std::string TakeValueLine(std::string_view& text, int& lines) {
+    while (!text.empty()) {
+        std::string line(TakeLine(text));
+        ++lines;
+        NormalizeLine(line);
+        if (!line.empty()) return line;
+    }
+    return {};
+}
+
 }  // namespace
 
 void NormalizeLine(std::string& line) {
@@ -41,17 +67,16 @@ void SplitFields(std::string& line, int count, std::string* fields) {
     fields[count - 1] = line;
 }
 
-std::string NextValueLine(std::string_view& text) {
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        std::string_view raw = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        std::string line(raw);
-        NormalizeLine(line);
-        if (!line.empty()) return line;
-    }
-    return {};
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
+    return text;
 }
+
+std::string NextValueLine(std::string_view& text) {
+    int lines = 0;
+    return TakeValueLine(text, lines);
+}
+
+std::string ValueLineReader::Next() { return TakeValueLine(rest_, lineNumber_); }
 
 }  // namespace velarix

@@ -1,5 +1,5 @@
 #pragma once
-// The two line routines shared by the structure-file and settings-file readers.
+// The line routines shared by the structure-file and settings-file readers.
 
 #include <string>
 #include <string_view>
@@ -14,9 +14,30 @@ void NormalizeLine(std::string& line);
 // field, missing fields are empty. The line is used as working storage and changed.
 void SplitFields(std::string& line, int count, std::string* fields);
 
+// The text without a UTF-8 byte-order mark at its start: editors on some systems put one
+// before the first line, and it is no part of that line.
+std::string_view WithoutByteOrderMark(std::string_view text);
+
 // The next line of text that is not blank after NormalizeLine, normalized; empty when the
-// text ends first. Lines end at LF, and a CR before the LF (or ending the text) is dropped,
-// so files with either line end read alike. What was read is removed from the front of text.
+// text ends first. A line ends at LF, at CR LF or at a CR alone, so files from any system
+// read alike. What was read is removed from the front of text.
 std::string NextValueLine(std::string_view& text);
+
+// NextValueLine over a whole text, counting lines so that a reader can say where it found
+// what it did not expect. A byte-order mark at the start is skipped.
+class ValueLineReader {
+public:
+    explicit ValueLineReader(std::string_view text) : rest_(WithoutByteOrderMark(text)) {}
+    std::string Next();
+    // The number (from 1) of the line Next() returned last; after an empty result, the
+    // number of the last line of the text.
+    int LineNumber() const { return lineNumber_; }
+    // What is left of the text, in bytes.
+    std::size_t RemainingBytes() const { return rest_.size(); }
+
+private:
+    std::string_view rest_;
+    int lineNumber_ = 0;
+};
 
 }  // namespace velarix

@@ -7,12 +7,6 @@
 //   12 (15,625 rows, nearly all diffracting); target below 50 ms end to end on two cores
 //   and a tenth of xraylib's time or less.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,13 +24,12 @@
 #include "structure/structure_file.h"
 #include "core/structure_factor.h"
 #include "cli/velarix_calc.h"
+#include "benchmarks/program_run.h"
 
 // Last, and its PI and TWOPI macros dropped: they would clash with the program's constants.
 #include <xraylib/xraylib.h>
 #undef PI
 #undef TWOPI
-
-extern char** environ;
 
 namespace velarix {
 namespace {
@@ -86,39 +79,10 @@ std::vector<std::string> TableArguments(const TableCase& c) {
 
 // The program as a script would run it, its output read through a pipe to the end.
 std::size_t RunVelarixCalc(const TableCase& c) {
-    const std::string program = std::string(VELARIX_BIN_DIR) + "/velarix-calc";
-    std::vector<std::string> args = TableArguments(c);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) std::abort();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-
-    static std::vector<char> buffer(1 << 20);
-    std::size_t total = 0;
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer.data(), buffer.size())) > 0;) total += static_cast<std::size_t>(n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return total;
+    return bench::RunProgram(std::string(VELARIX_BIN_DIR) + "/velarix-calc", TableArguments(c));
 }
 
-double ChildCpuSeconds() {
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
+double ChildCpuSeconds() { return bench::ChildCpuSeconds(); }
 
 // The child's processor time is not in the benchmark's CPU column; it is kept as a counter,
 // which on a busy machine says more than the wall clock.

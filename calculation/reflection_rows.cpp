@@ -228,8 +228,10 @@ std::vector<ScanPoint> ScanReflection(const ElementTables& tables, const ScanReq
         }
     });
     if (control.Cancel != nullptr && control.Cancel->load()) return {};
-    for (const std::vector<Message>& m : messages)
+    for (const std::vector<Message>& m : messages) {
+        if (!m.empty() && control.BeforeItemMessages) control.BeforeItemMessages();
         for (const Message& message : m) reporter.Report(message);
+    }
     return points;
 }
 

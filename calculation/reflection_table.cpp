@@ -169,6 +169,19 @@ private:
     int h_ = 0, k_ = 0;
 };
 
+struct RowMessage {
+    std::size_t Row = 0;
+    Message What;
+};
+
+// Keeps each report with the row that made it.
+class RowMessages final : public Reporter {
+public:
+    void Report(const Message& message) override { Messages.push_back({Row, message}); }
+    std::size_t Row = 0;
+    std::vector<RowMessage> Messages;
+};
+
 }  // namespace
 
 std::size_t CountReflections(std::span<const ReflectionRun> runs) {
@@ -253,21 +266,22 @@ bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const Refle
     prepared.PrepareFactors(factorMessages);
 
     const std::size_t chunks = (total + RESULT_CHUNK_SIZE - 1) / RESULT_CHUNK_SIZE;
-    std::vector<std::vector<Message>> chunkMessages(chunks);
-    std::atomic<bool> anySummed{false};
+    std::vector<std::vector<RowMessage>> chunkMessages(chunks);
+    // The first row that needed the factors: their warnings belong to it.
+    std::atomic<std::size_t> firstSummed{total};
     ParallelSlices(total, RESULT_CHUNK_SIZE, threads, [&](std::size_t begin, std::size_t end) {
         if (Cancelled(control)) return;
         std::vector<ReflectionResult> results;
         results.reserve(end - begin);
         std::vector<MillerIndices> indices;
         indices.reserve(end - begin);
-        RecordingReporter messages;
+        RowMessages messages;
         std::vector<PhaseSum> rowSums(groupCount);
         RunSums runSums(tables);
         // The run holding row begin.
         std::size_t r = static_cast<std::size_t>(
             std::upper_bound(layout.Offsets.begin(), layout.Offsets.end() - 1, begin) - layout.Offsets.begin() - 1);
-        bool summed = false;
+        std::size_t summed = total;
         for (std::size_t row = begin; row < end; ++row) {
             while (row >= layout.Offsets[r + 1]) ++r;
             const ReflectionRun& run = runs[r];
@@ -284,20 +298,28 @@ bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const Refle
                 for (std::size_t g = 0; g < groupCount; ++g) rowSums[g] = {mate[g].Cos, 0.0 - mate[g].Sin};
             }
             indices.push_back({run.H, run.K, l});
+            messages.Row = row;
             results.push_back(prepared.EvaluateWithSums(run.H, run.K, l, rowSums, messages));
-            summed = summed || results.back().Outcome != CalculationOutcome::NoDiffraction;
+            if (results.back().Outcome != CalculationOutcome::NoDiffraction) summed = std::min(summed, row);
         }
-        if (summed) anySummed.store(true, std::memory_order_relaxed);
+        for (std::size_t seen = firstSummed.load(); summed < seen && !firstSummed.compare_exchange_weak(seen, summed);) {
+        }
         chunkMessages[begin / RESULT_CHUNK_SIZE] = std::move(messages.Messages);
         handle(begin, indices, results);
         advance(end - begin);
     });
     if (Cancelled(control)) return false;
 
-    if (anySummed.load())
-        for (const Message& m : factorMessages.Messages) reporter.Report(m);
-    for (const std::vector<Message>& messages : chunkMessages)
-        for (const Message& m : messages) reporter.Report(m);
+    std::size_t item = total;
+    const auto report = [&](std::size_t row, const Message& m) {
+        if (row != item && control.BeforeItemMessages) control.BeforeItemMessages();
+        item = row;
+        reporter.Report(m);
+    };
+    if (firstSummed.load() < total)
+        for (const Message& m : factorMessages.Messages) report(firstSummed.load(), m);
+    for (const std::vector<RowMessage>& messages : chunkMessages)
+        for (const RowMessage& m : messages) report(m.Row, m.What);
     return true;
 }
 

@@ -34,6 +34,10 @@ struct TableControl {
     unsigned Threads = 0;                                 // 0: one per core
     const std::atomic<bool>* Cancel = nullptr;            // set from elsewhere to stop early
     std::atomic<double>* Progress = nullptr;              // fraction done, 0 to 1, for a window to poll
+    // Called on the calling thread, while the messages are reported at the end, before the
+    // messages of each reflection (or scan point) that has any: a reporter that groups the
+    // messages of many items learns where one item ends.
+    std::function<void()> BeforeItemMessages;
 };
 
 // Chunks of results as they are ready, with their reflections: first is the index of chunk[0]

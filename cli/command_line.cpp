@@ -12,7 +12,6 @@
 #include "calculation/reflection_rows.h"
 
 namespace velarix::cli {
-namespace {
 
 // Arguments are read strictly: the whole text must be the number, so that a typo such as
 // "1.5.4" or "8keV" is refused instead of silently read as its leading part.
@@ -24,6 +23,8 @@ std::optional<double> ReadNumber(std::string_view text) {
         return std::nullopt;
     return value;
 }
+
+namespace {
 
 std::optional<int> ReadInteger(std::string_view text, int lowest, int highest) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -48,23 +49,45 @@ CommandLine Refuse(std::string problem) {
     return command;
 }
 
+constexpr std::string_view END_OF_OPTIONS = "--";
+
 bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 // Walks the arguments after the subcommand; option values are taken as they come, so a
-// negative index such as "-1" after --hkl is a value, not an option.
+// negative index such as "-1" after --hkl is a value, not an option. "--" ends the options:
+// what follows it is a file name or a symbol even if it begins with "-".
 class ArgumentCursor {
 public:
     explicit ArgumentCursor(std::span<const std::string_view> args) : args_(args) {}
-    bool AtEnd() const { return next_ >= args_.size(); }
-    std::string_view Take() { return args_[next_++]; }
-    std::optional<std::string_view> TakeValue() {
-        if (AtEnd()) return std::nullopt;
-        return Take();
+    bool AtEnd() {
+        SkipEndOfOptions();
+        return next_ >= args_.size();
     }
+    std::string_view Take() {
+        SkipEndOfOptions();
+        takenAfterEnd_ = optionsEnded_;
+        return args_[next_++];
+    }
+    // A value as it stands, "--" included, so that a missing value is refused.
+    std::optional<std::string_view> TakeValue() {
+        if (next_ >= args_.size()) return std::nullopt;
+        return args_[next_++];
+    }
+    // Whether arg, the argument Take() gave last, is an option: it came before "--" and
+    // begins with "-" (a lone "-" is a name).
+    bool IsOption(std::string_view arg) const { return !takenAfterEnd_ && arg.size() > 1 && arg.front() == '-'; }
 
 private:
+    void SkipEndOfOptions() {
+        if (optionsEnded_ || next_ >= args_.size() || args_[next_] != END_OF_OPTIONS) return;
+        optionsEnded_ = true;
+        ++next_;
+    }
+
     std::span<const std::string_view> args_;
     std::size_t next_ = 0;
+    bool optionsEnded_ = false;
+    bool takenAfterEnd_ = false;
 };
 
 std::string MissingValue(std::string_view option) { return "option " + std::string(option) + " needs a value"; }
@@ -93,7 +116,12 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (arg == "--hkl") {
+        if (!cursor.IsOption(arg)) {
+            if (havePath) return Refuse("only one structure file, please: \"" + std::string(arg) + "\"");
+            if (arg.empty()) return Refuse("the structure file name is empty");
+            request.StructurePath = arg;
+            havePath = true;
+        } else if (arg == "--hkl") {
             Reflection hkl{};
             for (int i = 0; i < 3; ++i) {
                 const auto text = cursor.TakeValue();
@@ -143,13 +171,8 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
                 request.Polarization = 1;
             else
                 return Refuse("--polarization is sigma or pi, not \"" + std::string(*text) + "\"");
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Refuse("unknown option " + std::string(arg));
-        } else if (!havePath) {
-            request.StructurePath = arg;
-            havePath = true;
         } else {
-            return Refuse("only one structure file, please: \"" + std::string(arg) + "\"");
+            return Refuse("unknown option " + std::string(arg));
         }
     }
 
@@ -179,7 +202,12 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
         const std::string_view arg = cursor.Take();
-        if (arg == "--energy") {
+        if (!cursor.IsOption(arg)) {
+            if (haveSymbol) return Refuse("only one element symbol, please: \"" + std::string(arg) + "\"");
+            request.AtomicNumber = LookupElementSymbol(arg);
+            if (request.AtomicNumber == 0) return Refuse("unknown element symbol \"" + std::string(arg) + "\"");
+            haveSymbol = true;
+        } else if (arg == "--energy") {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
             energy = ReadPositive(*text);
@@ -200,14 +228,8 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
             if (!q || *q < 0)
                 return Refuse("--q needs a number of at least 0 (1/Å), not \"" + std::string(*text) + "\"");
             request.ScatteringVector = *q;
-        } else if (arg.starts_with("-") && arg.size() > 1) {
-            return Refuse("unknown option " + std::string(arg));
-        } else if (!haveSymbol) {
-            request.AtomicNumber = LookupElementSymbol(arg);
-            if (request.AtomicNumber == 0) return Refuse("unknown element symbol \"" + std::string(arg) + "\"");
-            haveSymbol = true;
         } else {
-            return Refuse("only one element symbol, please: \"" + std::string(arg) + "\"");
+            return Refuse("unknown option " + std::string(arg));
         }
     }
 
@@ -278,12 +300,14 @@ std::vector<double> EnergyRange(double start, double stop, double step) {
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
     if (args.empty()) return Refuse("say what to calculate: reflections or atom");
     // Asking for help wins over any mistake made on the way to asking.
-    for (const std::string_view arg : args)
+    for (const std::string_view arg : args) {
+        if (arg == END_OF_OPTIONS) break;
         if (IsHelp(arg)) {
             CommandLine command;
             command.What = CommandLine::Kind::Help;
             return command;
         }
+    }
     const std::string_view what = args.front();
     if (what == "reflections") return ParseReflections(args.subspan(1));
     if (what == "atom") return ParseAtom(args.subspan(1));
@@ -301,6 +325,10 @@ std::string_view UsageText() {
            "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
            "                   [--polarization sigma|pi]\n"
            "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
+           "       velarix-calc dynamical FILE.struct [--hkl H K L]... [--max-index N] [options of reflections]\n"
+           "                   [--geometry bragg|laue] [--asymmetry DEG] [--thickness UM]\n"
+           "       velarix-calc rocking FILE.struct --hkl H K L [options of dynamical]\n"
+           "                   [--scan angle|energy] [--range START:STOP:STEP]\n"
            "       velarix-calc --help\n";
 }
 
@@ -355,7 +383,50 @@ std::string_view HelpText() {
            "                       example: --q 2.004\n"
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
            "\n"
+           "velarix-calc dynamical FILE.struct [options]\n"
+           "  Two-beam dynamical diffraction by a perfect crystal: one row per reflection,\n"
+           "  tab-separated under the header\n"
+           "    h k l theta shift darwin_width darwin_width_energy extinction_length\n"
+           "    absorption_depth peak_reflectivity integrated_reflectivity fwhm\n"
+           "  theta (Bragg angle) in degrees; shift (refraction shift of the centre from theta),\n"
+           "  darwin_width (full width of total reflection without absorption, incidence angle)\n"
+           "  in microradians; darwin_width_energy in eV; extinction_length and\n"
+           "  absorption_depth in micrometres; from the curve with absorption the\n"
+           "  peak_reflectivity, the integrated_reflectivity and the fwhm in microradians.\n"
+           "  chi_0, chi_h and chi_-h come from the calculation of reflections at the crystal\n"
+           "  temperature; the polarization factor multiplies all of chi_h and chi_-h. Cells\n"
+           "  after theta are empty for 0 0 0, beyond the Bragg limit and where a value is\n"
+           "  infinite or undefined (the extinction length of a forbidden reflection).\n"
+           "  The options of reflections, and:\n"
+           "  --geometry G         bragg (default, reflected beam leaves by the entrance\n"
+           "                       surface) or laue (through the crystal); example: --geometry laue\n"
+           "  --asymmetry DEG      angle alpha between the reflecting planes and the surface\n"
+           "                       (default 0); alpha > 0 makes the incident beam steeper in\n"
+           "                       Bragg geometry; example: --asymmetry 5\n"
+           "  --thickness UM       crystal thickness in micrometres (default: a thick Bragg\n"
+           "                       crystal; needed for laue); example: --thickness 50\n"
+           "  Example: velarix-calc dynamical Sample.struct --hkl 1 1 1 --energy 8.048\n"
+           "\n"
+           "velarix-calc rocking FILE.struct --hkl H K L [options]\n"
+           "  The rocking curve of one reflection, tab-separated under the header\n"
+           "    offset reflectivity transmission\n"
+           "  offset = theta - theta_B in microradians at fixed energy, or E - E_B in meV at\n"
+           "  the fixed angle theta_B; transmission is 0 for a thick Bragg crystal.\n"
+           "  The options of dynamical, and:\n"
+           "  --scan S             angle (default) or energy; example: --scan energy\n"
+           "  --range A:B:S        offsets from A to B inclusive in steps of S (microradians or\n"
+           "                       meV; default five Darwin widths either side of the\n"
+           "                       refraction-shifted centre, 1001 points); example: --range -20:80:0.5\n"
+           "  Example: velarix-calc rocking Sample.struct --hkl 4 0 0 --geometry laue --thickness 100\n"
+           "\n"
            "Velarix.Data must lie beside velarix-calc. Messages go to standard error.\n"
+           "--  ends the options: a FILE or SYMBOL after it may begin with \"-\".\n"
+           "\n"
+           "Velarix.Data must lie beside velarix-calc. Messages go to standard error; one that\n"
+           "many reflections or energies share is printed once, with their number. Atom lines\n"
+           "skipped for a symbol that is no element symbol are warned about with their line.\n"
+           "Sample.struct is the silicon the Velarix window writes beside itself or, where it\n"
+           "cannot write there, in $XDG_CONFIG_HOME/Velarix (normally ~/.config/Velarix).\n"
            "Exit status: 0 done; 1 a file could not be read, the cell angles form no cell, or a\n"
            "result could not be calculated (its row is written with those fields empty);\n"
            "2 the arguments were not understood.\n";

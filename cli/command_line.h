@@ -3,6 +3,7 @@
 // every problem found here is a usage error (exit status 2).
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ struct CommandLine {
     AtomRequest Atom;
     ScanArguments Scan;
 };
+
+// A whole argument as a finite number ("+" allowed); nothing for "8keV", "1.5.4", "inf".
+std::optional<double> ReadNumber(std::string_view text);
 
 // args excludes the program name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);

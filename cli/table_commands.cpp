@@ -8,7 +8,8 @@
 #include "calculation/reflection_table.h"
 #include "core/element_data_file.h"
 #include "base/number_format.h"
-#include "structure/structure_file.h"
+#include "cli/grouped_messages.h"
+#include "cli/structure_input.h"
 
 namespace velarix::cli {
 namespace {
@@ -31,17 +32,14 @@ std::optional<TableInputs> LoadTableInputs(const std::string& structurePath, con
     TableInputs inputs;
     inputs.Tables = LoadElementData(moduleDirectory, messages);
     if (!inputs.Tables) return std::nullopt;
-    const StructureReadResult read = ReadStructureFile(structurePath);
-    if (read.Failure != StructureReadFailure::None || !read.Record) {
-        ReportStructureReadFailure(read.Failure, structurePath, messages);
-        return std::nullopt;
-    }
-    inputs.Structure = StructureFromRecord(*read.Record);
+    const std::optional<StructureRecord> record = ReadCommandStructure(structurePath, messages);
+    if (!record) return std::nullopt;
+    inputs.Structure = StructureFromRecord(*record);
     return inputs;
 }
 
 bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsRequest& request, Output& out,
-                          Reporter& messages) {
+                          Reporter& messages, const TableControl& control) {
     std::string& text = out.Text();
     text += ReflectionListHeader(request.Unique);
     text += '\n';
@@ -50,10 +48,10 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
     if (request.MinSpacing > 0 || request.Unique) {
         std::vector<ReflectionListRow> rows;
         if (request.MinSpacing > 0) {
-            rows = ListReflections(prepared, {request.MinSpacing, request.Unique, 0}, messages);
+            rows = ListReflections(prepared, {request.MinSpacing, request.Unique, 0}, messages, control);
         } else {
             const std::vector<ReflectionRun> runs = RequestedRuns(request);
-            const std::vector<ReflectionResult> results = EvaluateReflectionRuns(prepared, runs, messages);
+            const std::vector<ReflectionResult> results = EvaluateReflectionRuns(prepared, runs, messages, control);
             std::size_t i = 0;
             for (const ReflectionRun& run : runs)
                 for (int l = run.LFirst; l < run.LFirst + run.Count; ++l, ++i)
@@ -102,10 +100,11 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
                                    waiting[index].assign(chunk);
                                    return;
                                }
-                               // Written out before the buffer would have to grow: a grown
-                               // buffer is fresh memory again.
+                               // Written out past the threshold before the next chunk comes:
+                               // the buffer holds the threshold and one chunk, and never grows
+                               // (a grown buffer is fresh memory again).
                                const auto append = [&](const std::string& rows) {
-                                   if (text.size() + rows.size() > text.capacity()) out.Flush();
+                                   out.FlushIfLarge();
                                    text += rows;
                                };
                                append(chunk);
@@ -115,7 +114,8 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
                                    spare.push_back(std::move(waiting[nextChunk]));
                                }
                                out.FlushIfLarge();
-                           });
+                           },
+                           control);
     return all.load();
 }
 
@@ -132,7 +132,11 @@ int RunScan(const ScanArguments& scan, const std::string& moduleDirectory, Outpu
     request.EnergyText = base.EnergyText;
     request.TemperatureText = base.TemperatureText;
     request.Polarization = base.Polarization;
-    const std::vector<ScanPoint> points = ScanReflection(*inputs->Tables, request, messages);
+    GroupingReporter perPoint(messages, scan.OverEnergies ? "energies" : "temperatures");
+    TableControl control;
+    control.BeforeItemMessages = [&] { perPoint.NextItem(); };
+    const std::vector<ScanPoint> points = ScanReflection(*inputs->Tables, request, perPoint, control);
+    perPoint.Flush();
 
     std::string& text = out.Text();
     text += ScanHeader(request.Variable);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calculation/prepared_calculation.h"
+#include "calculation/reflection_table.h"
 #include "cli/command_line.h"
 #include "cli/velarix_calc.h"
 #include "core/element_tables.h"
@@ -27,7 +28,7 @@ std::optional<TableInputs> LoadTableInputs(const std::string& structurePath, con
 // Writes the header and the rows of the reflection table; true when every row could be
 // calculated.
 bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsRequest& request, Output& out,
-                          Reporter& messages);
+                          Reporter& messages, const TableControl& control = {});
 
 // scan: the exit status.
 int RunScan(const ScanArguments& scan, const std::string& moduleDirectory, Output& out, Reporter& messages);

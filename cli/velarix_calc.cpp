@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
 #include "cli/table_commands.h"
+#include "cli/dynamical_command.h"
+#include "cli/grouped_messages.h"
+#include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
 #include "calculation/prepared_calculation.h"
-#include "structure/structure_file.h"
 
 namespace velarix::cli {
 namespace {
@@ -42,7 +45,11 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
     const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
     out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 56));
-    const bool anyFailed = !WriteReflectionTable(prepared, request, out, messages);
+    GroupingReporter perReflection(messages, "reflections");
+    TableControl control;
+    control.BeforeItemMessages = [&] { perReflection.NextItem(); };
+    const bool anyFailed = !WriteReflectionTable(prepared, request, out, perReflection, control);
+    perReflection.Flush();
     return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
@@ -57,27 +64,45 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
 
     std::string& text = out.Text();
     text += ATOM_HEADER;
+    GroupingReporter perEnergy(messages, "energies");
+    bool anyFailed = false;
     for (const double energyKev : request.EnergiesKev) {
+        perEnergy.NextItem();
         const double energyEv = energyKev * 1000;
-        const AnomalousFactors anomalous = ComputeAnomalousFactors(*tables, request.AtomicNumber, energyEv, messages);
+        const AnomalousFactors anomalous = ComputeAnomalousFactors(*tables, request.AtomicNumber, energyEv, perEnergy);
         const double crossSection = ComputeCrossSectionTerm(*tables, request.AtomicNumber, energyEv);
-        for (const double value : {energyKev, request.ScatteringVector, *f0, anomalous.FPrime,
-                                   anomalous.FDoublePrime}) {
+        for (const double value : {energyKev, request.ScatteringVector, *f0}) {
             AppendFormattedNumber(text, value);
             text += '\t';
         }
-        AppendFormattedNumber(text, crossSection);
+        // Far outside the tables' energies (1e-40 keV, 1e300 keV) the sums overflow: such
+        // a row keeps its place with the factors empty, as a refused reflection does.
+        if (std::isfinite(energyEv) && std::isfinite(anomalous.FPrime) && std::isfinite(anomalous.FDoublePrime) &&
+            std::isfinite(crossSection)) {
+            AppendFormattedNumber(text, anomalous.FPrime);
+            text += '\t';
+            AppendFormattedNumber(text, anomalous.FDoublePrime);
+            text += '\t';
+            AppendFormattedNumber(text, crossSection);
+        } else {
+            text += "\t\t";
+            perEnergy.Warn(std::string(OUT_OF_RANGE_MESSAGE));
+            perEnergy.Warn(std::string(FAILED_MESSAGE));
+            anyFailed = true;
+        }
         text += '\n';
         out.FlushIfLarge();
     }
-    return Finish(out, messages, EXIT_DONE);
+    perEnergy.Flush();
+    return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
 }  // namespace
 
 void Output::Expect(std::size_t bytes) {
-    // With a stream the text never grows much past the threshold: by one row at most.
-    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 4096 : bytes;
+    // With a stream the text never grows much past the threshold: by one row, or one chunk of
+    // rows of the table engine, at most.
+    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 65536 : bytes;
     text_.reserve(text_.size() + std::min(bytes, limit));
 }
 
@@ -102,6 +127,8 @@ void StreamReporter::Report(const Message& message) {
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);
+    if (command.What != CommandLine::Kind::Help && IsDynamicalCommand(args.front()))
+        return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {
     case CommandLine::Kind::Help:
         out.Text() += HelpText();
@@ -115,7 +142,11 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     case CommandLine::Kind::UsageError:
         break;
     }
-    std::string text = "velarix-calc: " + command.Problem + "\n";
+    return ReportUsageError(command.Problem, messages);
+}
+
+int ReportUsageError(const std::string& problem, Reporter& messages) {
+    std::string text = "velarix-calc: " + problem + "\n";
     text += UsageText();
     text += "Try 'velarix-calc --help' for every option and examples.";
     messages.Warn(std::move(text));

@@ -52,6 +52,9 @@ private:
 
 // Runs the command given by args (without the program name); Velarix.Data is read from
 // moduleDirectory. Returns the exit status.
+// The problem, the usage lines and the pointer to --help, as one message; returns EXIT_USAGE.
+int ReportUsageError(const std::string& problem, Reporter& messages);
+
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages);
 

@@ -2,6 +2,7 @@
 // obey the reader's ranges, and the writer's text of it must read back to the same values as
 // the writer rounded them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +27,20 @@ bool InRange(double value, double low, double high) { return value >= low && val
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velarix;
-    const std::optional<StructureRecord> record =
-        ParseStructureText(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    StructureTextNotes notes;
+    const std::optional<StructureRecord> record = ParseStructureText(text, notes);
+
+    // The notes point at lines that exist, and stay short whatever the text.
+    const auto lineCount = static_cast<int>(std::count(text.begin(), text.end(), '\n') +
+                                            std::count(text.begin(), text.end(), '\r')) + 1;
+    Require(notes.SkippedAtomLines.size() <= 20);
+    Require(notes.SkippedAtomLineCount >= static_cast<long long>(notes.SkippedAtomLines.size()));
+    for (const StructureTextNotes::Line& line : notes.SkippedAtomLines)
+        Require(line.Number >= 1 && line.Number <= lineCount && !line.Text.empty() && line.Text.size() <= 83);
+    Require(notes.Problem.Number >= 0 && notes.Problem.Number <= lineCount && notes.Problem.Text.size() <= 83);
+    // Only running out of storage refuses a text without saying why.
+    if (record) Require(notes.Expected.empty());
     if (!record) return 0;
 
     Require(!record->CrystalName.empty() && !record->Atoms.empty());

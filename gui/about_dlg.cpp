@@ -1,5 +1,7 @@
 #include "gui/about_dlg.h"
 
+#include <algorithm>
+
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -12,6 +14,9 @@
 
 namespace velarix::ui {
 namespace {
+
+// The paragraphs' frame is never narrower than this.
+constexpr int MIN_TEXT_WIDTH = 460;
 
 QLabel* Paragraph(const QString& text, Qt::Alignment alignment, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -56,6 +61,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ok_(new QPushButton(tr(
     top->addWidget(ok_, 0, Qt::AlignTop);
 
     auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("textFrame"));
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     auto* text = new QVBoxLayout(frame);
     text->setSpacing(10);
@@ -81,7 +87,9 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent), ok_(new QPushButton(tr(
     layout->addLayout(top);
     layout->addWidget(frame);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    frame->setFixedWidth(460);
+    // The frame spans the row above it, so that the OK button at that row's end stands flush
+    // with the frame's edge instead of beyond it; the paragraphs wrap to that width.
+    frame->setFixedWidth(std::max(MIN_TEXT_WIDTH, top->sizeHint().width()));
 }
 
 void ShowAbout(QWidget* parent) {

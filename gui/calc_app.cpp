@@ -2,16 +2,22 @@
 
 #include <utility>
 
+#include "base/settings_directory.h"
 #include "gui/main_dlg.h"
 #include "structure/sample_structure.h"
 
 namespace velarix::ui {
 
-CCalcApp::CCalcApp(std::string moduleDirectory) : moduleDirectory_(std::move(moduleDirectory)) {}
+CCalcApp::CCalcApp(std::string moduleDirectory) : moduleDirectory_(std::move(moduleDirectory)) {
+    settingsDirectory_ = PrepareSettingsDirectory(moduleDirectory_);
+}
+
+CCalcApp::CCalcApp(std::string moduleDirectory, std::string settingsDirectory)
+    : moduleDirectory_(std::move(moduleDirectory)), settingsDirectory_(std::move(settingsDirectory)) {}
 
 std::unique_ptr<CMainDlg> CCalcApp::StartUp() {
-    EnsureSampleStructureFile(moduleDirectory_);
-    auto window = std::make_unique<CMainDlg>(moduleDirectory_);
+    EnsureSampleStructureFile(settingsDirectory_);
+    auto window = std::make_unique<CMainDlg>(moduleDirectory_, settingsDirectory_);
     if (!window->StartedUp()) return nullptr;
     return window;
 }

@@ -19,11 +19,24 @@ public:
     QSize sizeHint() const override;
 };
 
-// A one-line status text in a sunken frame (the structure name).
+// A one-line status text in a sunken frame (the structure name). Text wider than the frame
+// is drawn cut with "…", and then its tooltip is the whole text (without the blanks around
+// it); text() is always whole.
 class CColorStatic : public QLabel {
     Q_OBJECT
 public:
     explicit CColorStatic(const QString& text, QWidget* parent = nullptr);
+
+    // What the frame shows now: the text, or its beginning with "…".
+    QString ShownText() const;
+    bool Elided() const { return ShownText() != text(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect TextArea() const;
 };
 
 }  // namespace velarix::ui

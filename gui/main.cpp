@@ -6,6 +6,8 @@
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velarix"));
+    // Ties the window to the menu entry velarix.desktop, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("velarix"));
     velarix::ui::CCalcApp calcApp(velarix::ModuleDirectory());
     return calcApp.Run();
 }

@@ -22,6 +22,7 @@
 #include "core/element_data_file.h"
 #include "gui/help.h"
 #include "gui/lattice_picture.h"
+#include "gui/rocking_curve_dlg.h"
 #include "gui/qt_support/message_box.h"
 #include "base/number_format.h"
 #include "gui/program_icon.h"
@@ -51,7 +52,15 @@ QLabel* Formula(const QString& html, QWidget* parent) {
     return label;
 }
 
-QLabel* Unit(const QString& html, QWidget* parent) { return RichLabel(html, parent, Qt::AlignLeft | Qt::AlignVCenter); }
+// Plain text on purpose: a rich-text label clips its text to the height of one line, and the
+// ring of "Å" stands above that line at the usual font sizes, so it was drawn like "Ä".
+QLabel* Unit(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("unit"));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 QLabel* Static(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
@@ -76,7 +85,10 @@ QFrame* EtchedFrame(QWidget* parent) {
 }  // namespace
 
 CMainDlg::CMainDlg(std::string moduleDirectory, QWidget* parent)
-    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)) {
+    : CMainDlg(moduleDirectory, moduleDirectory, parent) {}
+
+CMainDlg::CMainDlg(std::string moduleDirectory, std::string settingsDirectory, QWidget* parent)
+    : QDialog(parent), moduleDirectory_(std::move(moduleDirectory)), settingsDirectory_(std::move(settingsDirectory)) {
     CreateControls();
     if (!LoadData()) return;
     startedUp_ = true;
@@ -263,7 +275,7 @@ void CMainDlg::CreateControls() {
 
     // Row 12: what the program does not offer, and Exit.
     auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this, false);
-    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this, false);
+    auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
     auto* buttonRow = new QHBoxLayout;
@@ -296,6 +308,7 @@ void CMainDlg::CreateControls() {
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
     connect(loopButton, &QPushButton::clicked, this, [this] { ShowLoopWindow(this); });
+    connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);
@@ -316,7 +329,7 @@ bool CMainDlg::LoadData() {
     MessageBoxReporter reporter(nullptr);
     tables_ = LoadElementData(moduleDirectory_, reporter);
     if (!tables_) return false;
-    if (!LoadSettings(moduleDirectory_, settings_, reporter)) {
+    if (!LoadSettings(settingsDirectory_, settings_, reporter)) {
         tables_.reset();
         return false;
     }
@@ -342,15 +355,15 @@ void CMainDlg::InitDialog() {
     // A box shows its own initial value; its partner shows the conversion, or nothing when
     // the initial value is not a positive number and has no conversion.
     if (inputMode_ == 0) {
-        wavelengthBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
-        energyBox_->setEditText(ConvertedText(settings_.InitialWavelength));
+        wavelengthBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialWavelength)));
+        energyBox_->ShowText(ConvertedText(settings_.InitialWavelength));
     } else {
-        energyBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
+        energyBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialEnergy)));
         energyBox_->setEnabled(true);
-        wavelengthBox_->setEditText(ConvertedText(settings_.InitialEnergy));
+        wavelengthBox_->ShowText(ConvertedText(settings_.InitialEnergy));
         wavelengthBox_->setEnabled(false);
     }
-    temperatureBox_->setEditText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
+    temperatureBox_->ShowText(QString::fromStdString(FormatNumber(settings_.InitialTemperature)));
 }
 
 void CMainDlg::SetStructure(CrystalStructure structure) {
@@ -359,7 +372,7 @@ void CMainDlg::SetStructure(CrystalStructure structure) {
 }
 
 void CMainDlg::OnCrystalStructure() {
-    if (EditCrystalStructure(this, structure_, moduleDirectory_)) OnStructureReplaced();
+    if (EditCrystalStructure(this, structure_, settingsDirectory_)) OnStructureReplaced();
 }
 
 void CMainDlg::OnStructureReplaced() {
@@ -412,6 +425,17 @@ void CMainDlg::OnCommand(int id) {
     if (id == ID_CLEAR_RESULTS) OnClearResults();
 }
 
+// One Rocking Curve window at a time; the button brings it back to the front.
+void CMainDlg::OnRockingCurve() {
+    if (!rockingCurve_) {
+        rockingCurve_ = new CRockingCurveDlg(this);
+        rockingCurve_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    rockingCurve_->show();
+    rockingCurve_->raise();
+    rockingCurve_->activateWindow();
+}
+
 MainWindowInputs CMainDlg::CurrentInputs() const {
     MainWindowInputs inputs;
     inputs.Tables = tables_.get();
@@ -448,7 +472,7 @@ void CMainDlg::OnPolarization(int flag) {
 
 void CMainDlg::OnAbout() { ShowAbout(this); }
 
-void CMainDlg::OnHelp() { OpenHelp(); }
+void CMainDlg::OnHelp() { OpenHelp(this); }
 
 void CMainDlg::accept() { QDialog::accept(); }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "calculation/calculation.h"
 #include "structure/crystal_structure.h"
@@ -26,6 +27,7 @@ namespace velarix::ui {
 
 class CColorEdit;
 class CColorStatic;
+class CRockingCurveDlg;
 class CSpinEdit;
 class CTemperatureCombo;
 class CWaveEnergyCombo;
@@ -51,6 +53,8 @@ public:
     // for good the message has been shown and StartedUp() is false: the window must not be
     // shown then.
     explicit CMainDlg(std::string moduleDirectory, QWidget* parent = nullptr);
+    // The settings, and the folder the structure editor opens first, from settingsDirectory.
+    CMainDlg(std::string moduleDirectory, std::string settingsDirectory, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     bool StartedUp() const { return startedUp_; }
@@ -85,6 +89,7 @@ public slots:
     void OnCrystalStructure();
     void OnAbout();
     void OnHelp();
+    void OnRockingCurve();
 
     // "Exit" and the close button end the run; Esc does nothing.
     void accept() override;
@@ -104,6 +109,7 @@ private:
     void OnPolarization(int flag);
 
     std::string moduleDirectory_;
+    std::string settingsDirectory_;
     int inputMode_ = 0;
     int polarization_ = 0;
     IniSettings settings_;
@@ -126,6 +132,7 @@ private:
     std::array<CColorEdit*, RESULT_FIELD_COUNT> results_{};
     QPushButton* calculateButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
+    QPointer<CRockingCurveDlg> rockingCurve_;
 };
 
 }  // namespace velarix::ui

@@ -1,9 +1,15 @@
 #include "gui/source_combos.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include "gui/commands.h"
 #include "gui/qt_support/message_box.h"
@@ -14,6 +20,13 @@
 
 namespace velarix::ui {
 
+namespace {
+
+// The widest box, in characters of the font.
+constexpr int MAX_BOX_CHARACTERS = 32;
+
+}  // namespace
+
 double ParseBoxText(const QString& text) { return ParseNumber(ToFileText(text).c_str()); }
 
 QString ConvertedText(double value) {
@@ -22,17 +35,98 @@ QString ConvertedText(double value) {
 
 CSourceCombo::CSourceCombo(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
+    // The wheel turning over a box on its way down the window must not change the source:
+    // the wheel counts only in the box that has the keyboard (see wheelEvent).
+    setFocusPolicy(Qt::StrongFocus);
     // Neither completed as one types nor added to by Enter: the text is exactly what was typed.
     setCompleter(nullptr);
     setInsertPolicy(QComboBox::NoInsert);
     // Leaving the box (or Enter) with the text of an item would otherwise count as choosing
     // that item, and clear results that belong to the inputs shown.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // As wide as the longest item, so that a chosen item is read whole ("1.540562 (Cu-Ka1)"
+    // cut to ".540562 (Cu-Ka1)" reads as 0.54 Å); a settings file with very long items still
+    // cannot stretch the window beyond a sensible width, and an empty list keeps room for a
+    // number.
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setMinimumContentsLength(10);
+    setMaximumWidth(fontMetrics().averageCharWidth() * MAX_BOX_CHARACTERS);
     setMaxVisibleItems(12);
     // The list shows whole item texts even when the box is narrower.
     view()->setTextElideMode(Qt::ElideNone);
+    // A chosen item is read from its number: "1.540562 (Cu-Ka1)" scrolled to its end would
+    // show ".540562 (Cu-Ka1)".
+    connect(this, &QComboBox::activated, this, [this] { lineEdit()->setCursorPosition(0); });
+}
+
+void CSourceCombo::ShowText(const QString& text) {
+    setEditText(text);
+    lineEdit()->setCursorPosition(0);
+}
+
+int CSourceCombo::MatchingItem() const {
+    const QString shown = currentText();
+    if (shown.trimmed().isEmpty()) return -1;
+    const double value = ParseBoxText(shown);
+    // The lists hold at most eight significant digits, and a box that shows its partner's
+    // conversion rounds to eight decimals: 8.04798794 is the entry "8.0479879 (Cu-Ka1)".
+    constexpr double SAME_NUMBER = 1e-7;
+    for (int i = 0; i < count(); ++i) {
+        const double entry = ParseBoxText(itemText(i));
+        if (std::abs(entry - value) <= SAME_NUMBER * std::max(std::abs(entry), std::abs(value))) return i;
+    }
+    return -1;
+}
+
+void CSourceCombo::showPopup() {
+    // As wide as the widest entry plus the frame and a scroll bar, but never narrower than
+    // the box (the style makes it at least that wide anyway).
+    int width = view()->sizeHintForColumn(modelColumn()) + 2 * view()->frameWidth();
+    if (count() > maxVisibleItems()) width += style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
+    view()->setMinimumWidth(width);
+    QComboBox::showPopup();
+    // Marked is the entry the box shows, not the one chosen last.
+    const int matching = MatchingItem();
+    if (matching >= 0)
+        view()->setCurrentIndex(model()->index(matching, modelColumn(), rootModelIndex()));
+    else
+        view()->selectionModel()->clear();
+}
+
+void CSourceCombo::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Up || event->key() == Qt::Key_PageUp)) {
+        StepItem(-1);
+        event->accept();
+    } else if (plain && (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown)) {
+        StepItem(+1);
+        event->accept();
+    } else {
+        QComboBox::keyPressEvent(event);
+    }
+}
+
+void CSourceCombo::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (!hasFocus() || delta == 0) {
+        event->ignore();  // to the window, which scrolls nothing
+        return;
+    }
+    StepItem(delta > 0 ? -1 : +1);
+    event->accept();
+}
+
+void CSourceCombo::StepItem(int direction) {
+    if (count() == 0) return;
+    const int matching = MatchingItem();
+    // From no entry, Down goes to the first one and Up to the last.
+    const int next = matching >= 0 ? matching + direction : (direction > 0 ? 0 : count() - 1);
+    if (next < 0 || next >= count()) return;
+    setCurrentIndex(next);
+    lineEdit()->setText(itemText(next));  // also when the index was current already
+    emit activated(next);
+    emit textActivated(itemText(next));
 }
 
 void CSourceCombo::focusOutEvent(QFocusEvent* event) {
@@ -67,12 +161,12 @@ void CWaveEnergyCombo::OnSelectionChange(int index) {
 }
 
 void CWaveEnergyCombo::ConvertIntoPartner(const QString& text) {
-    if (partner_) partner_->setEditText(ConvertedText(ParseBoxText(text)));
+    if (partner_) partner_->ShowText(ConvertedText(ParseBoxText(text)));
 }
 
 void CWaveEnergyCombo::Tidy() {
     const double x = ParseBoxText(currentText());
-    setEditText(x > 0 ? QString::fromStdString(FormatNumber(x)) : QString());
+    ShowText(x > 0 ? QString::fromStdString(FormatNumber(x)) : QString());
 }
 
 CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
@@ -82,7 +176,7 @@ CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
 
 void CTemperatureCombo::Tidy() {
     const double x = ParseBoxText(currentText());
-    setEditText(QString::fromStdString(FormatNumber(x >= MIN_CRYSTAL_TEMPERATURE ? x : MIN_CRYSTAL_TEMPERATURE)));
+    ShowText(QString::fromStdString(FormatNumber(x >= MIN_CRYSTAL_TEMPERATURE ? x : MIN_CRYSTAL_TEMPERATURE)));
 }
 
 }  // namespace velarix::ui

@@ -14,6 +14,11 @@ double ParseBoxText(const QString& text);
 
 // The shared behaviour of the three boxes: no item is ever added by typing, and the text
 // is tidied when the keyboard focus leaves the box.
+//
+// The list's current item is the entry whose number the box shows, whatever put the text
+// there (typing, a conversion, tidying): Up, Down and the wheel step from it and the opened
+// list marks it. When the number matches no entry, no item is current. (QComboBox's own
+// current index follows the last choice only and is not used.)
 class CSourceCombo : public QComboBox {
     Q_OBJECT
 public:
@@ -22,14 +27,27 @@ public:
     // What losing the focus does to the text; sends nothing.
     virtual void Tidy() = 0;
 
+    // Text written by the program, shown from its beginning; sends nothing.
+    void ShowText(const QString& text);
+
+    // The first entry whose leading number is the number shown, or -1.
+    int MatchingItem() const;
+
+    // The list opens at least as wide as its widest entry.
+    void showPopup() override;
+
 signals:
     void command(int id);
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     bool FocusGoesToList(const QFocusEvent& event) const;
+    // Up (-1) or Down (+1) from the matching entry, as choosing that entry would.
+    void StepItem(int direction);
 };
 
 // The wavelength box and the energy box. Editing the one that is enabled writes the

@@ -1,5 +1,6 @@
 #include "settings/ini_settings.h"
 
+#include <cmath>
 #include <new>
 
 #include "base/file_replace.h"
@@ -33,14 +34,21 @@ bool ReadSection(std::string_view& text, double& initialValue, std::vector<std::
     return true;
 }
 
+// An initial value the window cannot start from: negative, or beyond every double (a text
+// such as 1e999 reads as infinity, which the boxes would show as "inf"). Such a value does
+// not make the file unreadable; it is replaced as a negative one always was.
+void ReplaceInvalid(double& initialValue, double replacement) {
+    if (initialValue < 0 || !std::isfinite(initialValue)) initialValue = replacement;
+}
+
 std::optional<IniSettings> ParseSettings(std::string_view text) {
     IniSettings settings;
     if (!ReadSection(text, settings.InitialWavelength, settings.WavelengthList)) return std::nullopt;
-    if (settings.InitialWavelength < 0) settings.InitialWavelength = 0;
+    ReplaceInvalid(settings.InitialWavelength, 0);
     if (!ReadSection(text, settings.InitialEnergy, settings.EnergyList)) return std::nullopt;
-    if (settings.InitialEnergy < 0) settings.InitialEnergy = 0;
+    ReplaceInvalid(settings.InitialEnergy, 0);
     if (!ReadSection(text, settings.InitialTemperature, settings.TemperatureList)) return std::nullopt;
-    if (settings.InitialTemperature < 0) settings.InitialTemperature = DEFAULT_INITIAL_TEMPERATURE;
+    ReplaceInvalid(settings.InitialTemperature, DEFAULT_INITIAL_TEMPERATURE);
     // Optional: a file that ends here means wavelength input.
     settings.InputMode = ParseLeadingInteger(NextValueLine(text).c_str()) != 0 ? 1 : 0;
     return settings;
@@ -70,7 +78,7 @@ void AppendSection(std::string& text, std::string_view header, std::string_view 
 
 std::optional<IniSettings> ParseSettingsText(std::string_view text) {
     try {
-        return ParseSettings(text);
+        return ParseSettings(WithoutByteOrderMark(text));
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

@@ -35,8 +35,9 @@ struct IniSettings {
 // cannot be built (message reported).
 bool LoadSettings(const std::string& moduleDirectory, IniSettings& settings, Reporter& reporter);
 
-// The reading rules on text already in memory (LF or CR LF line ends); nothing when the
-// text is not a valid settings file.
+// The reading rules on text already in memory (LF, CR LF or CR line ends; a UTF-8
+// byte-order mark at the start is skipped); nothing when the text is not a valid settings
+// file.
 std::optional<IniSettings> ParseSettingsText(std::string_view text);
 
 // The built-in values; the input mode is not touched.

@@ -29,104 +29,170 @@ constexpr double MAX_FILE_EXPANSION_COEFFICIENT = 999999;  // 10^-6 / K
 // The shortest atom line is one letter and a line end.
 constexpr std::size_t MIN_ATOM_LINE_BYTES = 2;
 
+// Notes stay short: a file of a million unknown lines must not give a million messages.
+constexpr std::size_t MAX_NOTED_LINES = 20;
+constexpr std::size_t MAX_NOTED_TEXT = 80;  // bytes of a line's text
+
 bool InRange(double value, double low, double high) { return value >= low && value <= high; }
 
 double ParseField(const std::string& field) { return ParseNumber(field.c_str()); }
 
-// Three numbers of one line, each within [low, high].
-bool ReadTriple(std::string_view& text, double low, double high, double& first, double& second, double& third) {
-    std::string line = NextValueLine(text);
-    if (line.empty()) return false;
-    std::string fields[3];
-    SplitFields(line, 3, fields);
-    first = ParseField(fields[0]);
-    second = ParseField(fields[1]);
-    third = ParseField(fields[2]);
-    return InRange(first, low, high) && InRange(second, low, high) && InRange(third, low, high);
+std::string Excerpt(const std::string& line) {
+    return line.size() <= MAX_NOTED_TEXT ? line : line.substr(0, MAX_NOTED_TEXT) + "...";
 }
 
-std::optional<StructureRecord> ParseRecord(std::string_view text) {
-    StructureRecord record;
+std::string Range(double low, double high) { return "from " + FormatNumber(low) + " to " + FormatNumber(high); }
 
-    record.CrystalName = NextValueLine(text);
-    if (record.CrystalName.empty()) return std::nullopt;
-    if (!ReadTriple(text, MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT, record.A, record.B, record.C))
-        return std::nullopt;
-    if (!ReadTriple(text, MIN_FILE_ANGLE, MAX_FILE_ANGLE, record.Alpha, record.Beta, record.Gamma))
-        return std::nullopt;
+// The reader's grammar over numbered lines; every refusal notes the line and what was
+// expected there.
+class RecordParser {
+public:
+    RecordParser(std::string_view text, StructureTextNotes& notes) : lines_(text), notes_(notes) {}
 
-    const std::string countLine = NextValueLine(text);
-    if (countLine.empty()) return std::nullopt;
-    const int count = ParseLeadingInteger(countLine.c_str());
-    if (count < 1) return std::nullopt;
+    std::optional<StructureRecord> Parse() {
+        StructureRecord record;
 
-    // The count is a claim of the file; what the rest of the file can hold bounds the storage.
-    const auto atomCount = static_cast<std::size_t>(count);
-    record.Atoms.reserve(std::min(atomCount, text.size() / MIN_ATOM_LINE_BYTES + 1));
-    while (record.Atoms.size() < atomCount) {
-        std::string line = NextValueLine(text);
-        if (line.empty()) break;
-        std::string fields[5];
-        SplitFields(line, 5, fields);
-        AtomSite atom;
-        atom.AtomicNumber = LookupElementSymbol(fields[0]);
-        if (atom.AtomicNumber == 0) continue;
-        atom.X = ParseField(fields[1]);
-        atom.Y = ParseField(fields[2]);
-        atom.Z = ParseField(fields[3]);
-        if (!InRange(atom.X, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
-            !InRange(atom.Y, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
-            !InRange(atom.Z, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE))
+        record.CrystalName = lines_.Next();
+        if (record.CrystalName.empty()) return Refuse(record.CrystalName, "the crystal name");
+        if (!ReadTriple(MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT, record.A, record.B, record.C,
+                        "the lattice constants a, b, c (angstrom)"))
             return std::nullopt;
-        atom.Occupancy = ParseField(fields[4]);
-        if (!InRange(atom.Occupancy, MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY)) atom.Occupancy = 1;
-        record.Atoms.push_back(atom);
-    }
-    if (record.Atoms.empty()) return std::nullopt;
+        if (!ReadTriple(MIN_FILE_ANGLE, MAX_FILE_ANGLE, record.Alpha, record.Beta, record.Gamma,
+                        "the cell angles alpha, beta, gamma (degrees)"))
+            return std::nullopt;
 
-    // Found by position only: whatever follows the last atom taken.
-    record.DebyeTemperature = ParseNumber(NextValueLine(text).c_str());
-    if (!InRange(record.DebyeTemperature, 0, MAX_FILE_DEBYE_TEMPERATURE)) record.DebyeTemperature = 0;
-    record.ExpansionCoefficient = ParseNumber(NextValueLine(text).c_str());
-    if (!InRange(record.ExpansionCoefficient, -MAX_FILE_EXPANSION_COEFFICIENT, MAX_FILE_EXPANSION_COEFFICIENT))
-        record.ExpansionCoefficient = 0;
-    return record;
-}
+        const std::string countLine = lines_.Next();
+        const int count = countLine.empty() ? 0 : ParseLeadingInteger(countLine.c_str());
+        if (count < 1) return Refuse(countLine, "the number of atoms, a whole number of at least 1");
+
+        // The count is a claim of the file; what the rest of the file can hold bounds the storage.
+        const auto atomCount = static_cast<std::size_t>(count);
+        record.Atoms.reserve(std::min(atomCount, lines_.RemainingBytes() / MIN_ATOM_LINE_BYTES + 1));
+        while (record.Atoms.size() < atomCount) {
+            std::string line = lines_.Next();
+            if (line.empty()) break;
+            const std::string text = line;
+            std::string fields[5];
+            SplitFields(line, 5, fields);
+            AtomSite atom;
+            atom.AtomicNumber = LookupElementSymbol(fields[0]);
+            if (atom.AtomicNumber == 0) {
+                NoteSkipped(text);
+                continue;
+            }
+            atom.X = ParseField(fields[1]);
+            atom.Y = ParseField(fields[2]);
+            atom.Z = ParseField(fields[3]);
+            if (!InRange(atom.X, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
+                !InRange(atom.Y, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
+                !InRange(atom.Z, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE))
+                return Refuse(text, "an atom, an element symbol and x, y, z " +
+                                        Range(MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) + " (and an occupancy)");
+            atom.Occupancy = ParseField(fields[4]);
+            if (!InRange(atom.Occupancy, MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY)) atom.Occupancy = 1;
+            record.Atoms.push_back(atom);
+        }
+        if (record.Atoms.empty()) return Refuse({}, "at least one atom line with a known element symbol");
+
+        // Found by position only: whatever follows the last atom taken.
+        record.DebyeTemperature = ParseNumber(lines_.Next().c_str());
+        if (!InRange(record.DebyeTemperature, 0, MAX_FILE_DEBYE_TEMPERATURE)) record.DebyeTemperature = 0;
+        record.ExpansionCoefficient = ParseNumber(lines_.Next().c_str());
+        if (!InRange(record.ExpansionCoefficient, -MAX_FILE_EXPANSION_COEFFICIENT, MAX_FILE_EXPANSION_COEFFICIENT))
+            record.ExpansionCoefficient = 0;
+        return record;
+    }
+
+private:
+    // Three numbers of one line, each within [low, high].
+    bool ReadTriple(double low, double high, double& first, double& second, double& third, const std::string& what) {
+        std::string line = lines_.Next();
+        const std::string text = line;
+        std::string fields[3];
+        SplitFields(line, 3, fields);
+        first = ParseField(fields[0]);
+        second = ParseField(fields[1]);
+        third = ParseField(fields[2]);
+        if (!text.empty() && InRange(first, low, high) && InRange(second, low, high) && InRange(third, low, high))
+            return true;
+        Refuse(text, what + ", three numbers " + Range(low, high));
+        return false;
+    }
+
+    // line is the line read where the expected one was missing; empty when the text ended.
+    std::nullopt_t Refuse(const std::string& line, std::string expected) {
+        notes_.Problem = {line.empty() ? 0 : lines_.LineNumber(), Excerpt(line)};
+        notes_.Expected = std::move(expected);
+        return std::nullopt;
+    }
+
+    void NoteSkipped(const std::string& line) {
+        ++notes_.SkippedAtomLineCount;
+        if (notes_.SkippedAtomLines.size() < MAX_NOTED_LINES)
+            notes_.SkippedAtomLines.push_back({lines_.LineNumber(), Excerpt(line)});
+    }
+
+    ValueLineReader lines_;
+    StructureTextNotes& notes_;
+};
 
 std::string_view SymbolOf(int atomicNumber) {
     if (atomicNumber < 1 || atomicNumber > MAX_ATOMIC_NUMBER) return ElementSymbols[0];
     return ElementSymbols[static_cast<std::size_t>(atomicNumber)];
 }
 
+StructureReadFailure FailureOfFile(FileReadResult read) {
+    switch (read) {
+    case FileReadResult::Read:
+        return StructureReadFailure::None;
+    case FileReadResult::Missing:
+    case FileReadResult::CannotOpen:
+        return StructureReadFailure::CannotOpen;
+    case FileReadResult::Folder:
+        return StructureReadFailure::Folder;
+    case FileReadResult::NotAFile:
+        return StructureReadFailure::NotAFile;
+    case FileReadResult::TooLarge:
+        return StructureReadFailure::TooLarge;
+    case FileReadResult::ReadError:
+        break;
+    }
+    return StructureReadFailure::CannotRead;
+}
+
+// The name without its folder; the path as given when it ends in no name ("data/", "/").
 std::string FileNameOf(const std::string& path) {
     const auto separator = path.rfind('/');
-    return separator == std::string::npos ? path : path.substr(separator + 1);
+    if (separator == std::string::npos) return path;
+    if (separator + 1 == path.size()) return path;
+    return path.substr(separator + 1);
 }
 
 }  // namespace
 
-std::optional<StructureRecord> ParseStructureText(std::string_view text) {
+std::optional<StructureRecord> ParseStructureText(std::string_view text, StructureTextNotes& notes) {
+    notes = {};
     try {
-        return ParseRecord(text);
+        return RecordParser(text, notes).Parse();
     } catch (const std::bad_alloc&) {
+        notes = {};
         return std::nullopt;
     }
 }
 
+std::optional<StructureRecord> ParseStructureText(std::string_view text) {
+    StructureTextNotes notes;
+    return ParseStructureText(text, notes);
+}
+
 StructureReadResult ReadStructureFile(const std::string& path) {
+    StructureReadResult result;
     std::string bytes;
-    switch (ReadWholeFile(path, bytes)) {
-    case FileReadResult::Read:
-        break;
-    case FileReadResult::Missing:
-    case FileReadResult::CannotOpen:
-        return {StructureReadFailure::CannotOpen, std::nullopt};
-    case FileReadResult::ReadError:
-        return {StructureReadFailure::CannotRead, std::nullopt};
-    }
-    std::optional<StructureRecord> record = ParseStructureText(bytes);
-    if (!record) return {StructureReadFailure::CannotRead, std::nullopt};
-    return {StructureReadFailure::None, std::move(record)};
+    result.Failure = FailureOfFile(ReadWholeFile(path, bytes));
+    if (result.Failure != StructureReadFailure::None) return result;
+    result.Record = ParseStructureText(bytes, result.Notes);
+    if (!result.Record) result.Failure = StructureReadFailure::CannotRead;
+    return result;
 }
 
 std::string FormatStructureText(const StructureRecord& record) {
@@ -202,6 +268,19 @@ std::string StructureOpenFailureMessage(const std::string& path) {
     return "Velarix cannot open the file \"" + FileNameOf(path) + "\" !  ";
 }
 
+std::string StructureFolderMessage(const std::string& path) {
+    return "Velarix cannot read \"" + path + "\": it is a folder, not a file.  ";
+}
+
+std::string StructureNotAFileMessage(const std::string& path) {
+    return "Velarix cannot read \"" + path + "\": it is a device, a pipe or a socket, not a file.  ";
+}
+
+std::string StructureTooLargeMessage(const std::string& path) {
+    return "Velarix cannot read \"" + path + "\": the file is larger than " +
+           std::to_string(MAX_READ_FILE_BYTES >> 20) + " MiB.  ";
+}
+
 std::string StructureReadFailureMessage(const std::string& path) {
     return path +
            "\nVelarix cannot read this file.\n\nPlease use a text editor to correct possible wrong format in this "
@@ -222,6 +301,15 @@ void ReportStructureReadFailure(StructureReadFailure failure, const std::string&
         return;
     case StructureReadFailure::CannotOpen:
         reporter.Warn(StructureOpenFailureMessage(path));
+        return;
+    case StructureReadFailure::Folder:
+        reporter.Warn(StructureFolderMessage(path));
+        return;
+    case StructureReadFailure::NotAFile:
+        reporter.Warn(StructureNotAFileMessage(path));
+        return;
+    case StructureReadFailure::TooLarge:
+        reporter.Warn(StructureTooLargeMessage(path));
         return;
     case StructureReadFailure::CannotRead:
         reporter.Report({StructureReadFailureMessage(path), MessageIcon::Warning,

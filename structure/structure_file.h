@@ -4,23 +4,51 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "structure/crystal_structure.h"
 #include "base/reporter.h"
 
 namespace velarix {
 
-enum class StructureReadFailure { None, CannotOpen, CannotRead };
+enum class StructureReadFailure {
+    None,
+    CannotOpen,
+    Folder,    // a folder, not a file
+    NotAFile,  // a device, a pipe or a socket
+    TooLarge,  // beyond what the readers take (MAX_READ_FILE_BYTES)
+    CannotRead,
+};
+
+// What the reader can tell beyond the window's messages, for messages that point at a line
+// (velarix-calc): the atom lines skipped for a symbol that names no element, which the
+// format allows silently, and where and why reading stopped. Line texts are as read after
+// the comments are cut, shortened when long.
+struct StructureTextNotes {
+    struct Line {
+        int Number = 0;  // from 1
+        std::string Text;
+    };
+    std::vector<Line> SkippedAtomLines;  // the first few
+    long long SkippedAtomLineCount = 0;  // all of them
+    // Set when the text could not be read, unless storage ran out: what the reader
+    // expected, at Problem; Problem.Number is 0 when the text ended first.
+    std::string Expected;
+    Line Problem;
+};
 
 struct StructureReadResult {
     StructureReadFailure Failure = StructureReadFailure::None;
     std::optional<StructureRecord> Record;  // set exactly when Failure is None
+    StructureTextNotes Notes;               // of the text, when the file was read
 };
 
 StructureReadResult ReadStructureFile(const std::string& path);
-// The reader's grammar on text already in memory (LF or CR LF line ends); nothing when the
-// text cannot be read as a structure.
+// The reader's grammar on text already in memory (LF, CR LF or CR line ends; a UTF-8
+// byte-order mark at the start is skipped); nothing when the text cannot be read as a
+// structure.
 std::optional<StructureRecord> ParseStructureText(std::string_view text);
+std::optional<StructureRecord> ParseStructureText(std::string_view text, StructureTextNotes& notes);
 
 enum class StructureWriteFailure { None, NoMemory, CannotCreate, WriteError };
 
@@ -34,6 +62,9 @@ std::string FormatStructureText(const StructureRecord& record);
 std::string StructureOpenFailureMessage(const std::string& path);
 inline constexpr std::string_view STRUCTURE_READ_ERROR_CAPTION = "Error in Reading Structure File";
 std::string StructureReadFailureMessage(const std::string& path);
+std::string StructureFolderMessage(const std::string& path);
+std::string StructureNotAFileMessage(const std::string& path);
+std::string StructureTooLargeMessage(const std::string& path);
 inline constexpr std::string_view STRUCTURE_NO_MEMORY_MESSAGE = "There is no enough memory!  ";
 std::string StructureCreateFailureMessage(const std::string& path);
 std::string StructureWriteFailureMessage(const std::string& path);

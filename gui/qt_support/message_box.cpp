@@ -1,6 +1,10 @@
 #include "gui/qt_support/message_box.h"
 
+#include <algorithm>
 #include <utility>
+
+#include <QLabel>
+#include <QScreen>
 
 #include "base/windows1252.h"
 
@@ -21,11 +25,51 @@ QMessageBox::Icon IconOf(MessageIcon icon) {
     return QMessageBox::Warning;
 }
 
+// The widest a message box grows before Qt wraps anywhere, even inside words, less room for
+// its icon and margins.
+int WidestMessageLine(const QWidget& box) {
+    const QScreen* screen = box.screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    return boxLimit - 150;
+}
+
+// Qt wraps every message at about 500 pixels, which breaks our texts in odd places
+// ("...or just delete" / "it" / "so that..."): they carry their own line breaks. The text
+// gets the width of its widest line, so lines break where the text breaks; only a line wider
+// than most of the screen is still wrapped, at blanks.
+void KeepLineBreaks(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) return;
+    label->ensurePolished();
+    const QFontMetrics metrics = label->fontMetrics();
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins margins = label->contentsMargins();
+    const int frame = margins.left() + margins.right() + 2 * label->margin() + 2 * label->frameWidth();
+    // A few pixels spare: a layout that lands exactly on the line width may still break it.
+    label->setMinimumWidth(std::min(widest + frame + 4, WidestMessageLine(box)));
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const Message& message,
+                                              QMessageBox::StandardButtons buttons) {
+    auto box = std::make_unique<QMessageBox>(IconOf(message.Icon), QString::fromStdString(message.Caption),
+                                             QString::fromStdString(message.Text), buttons, parent);
+    // Messages are plain text, even when a file name in them looks like markup.
+    box->setTextFormat(Qt::PlainText);
+    KeepLineBreaks(*box);
+    return box;
+}
+
+namespace {
+
 QMessageBox::StandardButton Show(QWidget* parent, const Message& message, QMessageBox::StandardButtons buttons) {
     if (Hook()) return Hook()(message);
-    QMessageBox box(IconOf(message.Icon), QString::fromStdString(message.Caption),
-                    QString::fromStdString(message.Text), buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, message, buttons);
+    return static_cast<QMessageBox::StandardButton>(box->exec());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // install a hook that answers instead of a modal box.
 
 #include <functional>
+#include <memory>
 
 #include <QMessageBox>
 #include <QString>
@@ -22,6 +23,11 @@ private:
 };
 
 void ShowMessage(QWidget* parent, const Message& message);
+
+// The box ShowMessage and AskYesNo run (not shown yet): plain text whose lines break where
+// the text breaks.
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, const Message& message,
+                                              QMessageBox::StandardButtons buttons);
 
 // A Yes/No question with the question icon; true for Yes.
 bool AskYesNo(QWidget* parent, const std::string& text);

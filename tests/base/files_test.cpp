@@ -1,16 +1,49 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/file_replace.h"
 #include "base/module_directory.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/test_paths.h"
 #include "base/windows1252.h"
 
+// The file layer's flushes and renames, watched through the linker (--wrap): the order in
+// which they reach the system is what makes a save survive a crash.
+namespace {
+bool watching = false;
+std::vector<std::string> events;
+
+std::string PathOfDescriptor(int fd) {
+    char path[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : "?";
+}
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+    if (watching) events.push_back("fsync " + PathOfDescriptor(fd));
+    return __real_fsync(fd);
+}
+extern "C" int __real_rename(const char* from, const char* to);
+extern "C" int __wrap_rename(const char* from, const char* to) {
+    if (watching) events.push_back("rename " + std::string(from) + " " + to);
+    return __real_rename(from, to);
+}
+
 namespace velarix {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(ReplaceFileContents, WritesAndReplacesWholeFiles) {
     test::TemporaryFolder folder;
@@ -23,14 +56,202 @@ TEST(ReplaceFileContents, WritesAndReplacesWholeFiles) {
     EXPECT_EQ(read, "second");
 }
 
-TEST(ReplaceFileContents, LeavesTheOldFileWhenTheFolderCannotTakeANewOne) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into read-only folders";
+// Permissions bind root only through a process that is not root: as root, the cases of
+// read-only folders and of other users' files run in a child process as "nobody".
+constexpr uid_t NOBODY = 65534;
+
+bool IsRoot() { return ::geteuid() == 0; }
+
+// Hands the paths to the user the unprivileged body runs as (only when that is not us).
+void GiveToUnprivileged(std::initializer_list<std::string> paths) {
+    if (!IsRoot()) return;
+    for (const std::string& path : paths) ASSERT_EQ(::lchown(path.c_str(), NOBODY, NOBODY), 0) << path;
+}
+
+// The body's result, run as "nobody" when the tests run as root, as ourselves otherwise.
+int RunUnprivileged(const std::function<int()>& body) {
+    if (!IsRoot()) return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(100);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Replace(const std::string& path, std::string_view bytes) {
+    return static_cast<int>(ReplaceFileContents(path, bytes));
+}
+
+constexpr int WRITTEN = static_cast<int>(FileWriteResult::Written);
+constexpr int CANNOT_CREATE = static_cast<int>(FileWriteResult::CannotCreate);
+
+std::size_t EntryCount(const std::string& folder) {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+struct stat StatusOf(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A new file needs the folder's permission; nothing is left behind when it is refused.
+TEST(ReplaceFileContents, ANewFileInAFolderThatTakesNoneIsRefused) {
     test::TemporaryFolder folder;
-    folder.Write("good.struct", "good");
-    ::chmod(folder.Path().c_str(), 0555);
-    EXPECT_EQ(ReplaceFileContents(folder.File("good.struct"), "bad"), FileWriteResult::CannotCreate);
+    const std::string locked = folder.File("locked");
+    fs::create_directory(locked);
     ::chmod(folder.Path().c_str(), 0755);
-    EXPECT_EQ(folder.Read("good.struct"), "good");
+    GiveToUnprivileged({locked});
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_EQ(RunUnprivileged([&] { return Replace(locked + "/new.struct", "bad"); }), CANNOT_CREATE);
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(EntryCount(locked), 0u);
+}
+
+// A writable file in a folder that takes no new file is written in place.
+TEST(ReplaceFileContents, AWritableFileInAReadOnlyFolderIsWrittenInPlace) {
+    test::TemporaryFolder folder;
+    const std::string locked = folder.File("locked");
+    fs::create_directory(locked);
+    folder.Write("locked/kept.struct", "the old content, longer than the new");
+    ::chmod(folder.Path().c_str(), 0755);
+    GiveToUnprivileged({locked, locked + "/kept.struct"});
+    ::chmod(locked.c_str(), 0555);
+    EXPECT_EQ(RunUnprivileged([&] { return Replace(locked + "/kept.struct", "new"); }), WRITTEN);
+    ::chmod(locked.c_str(), 0755);
+    EXPECT_EQ(folder.Read("locked/kept.struct"), "new");
+    EXPECT_EQ(EntryCount(locked), 1u);
+}
+
+// The new content is on the disk before the rename, and the rename is on the disk before
+// the save reports success.
+TEST(ReplaceFileContents, FlushesTheFileThenRenamesThenFlushesTheFolder) {
+    test::TemporaryFolder folder;
+    folder.Write("a.struct", "old");
+    const std::string path = folder.File("a.struct");
+    // The folder as the system names it (/proc shows resolved paths).
+    const std::string real = fs::canonical(folder.Path()).string();
+    events.clear();
+    watching = true;
+    const FileWriteResult result = ReplaceFileContents(path, "new");
+    watching = false;
+    ASSERT_EQ(result, FileWriteResult::Written);
+    ASSERT_EQ(events.size(), 3u);
+    const std::string temporary = events[0].substr(std::string("fsync ").size());
+    EXPECT_EQ(fs::path(temporary).parent_path(), real);
+    EXPECT_LE(fs::path(temporary).filename().string().size(), 16u);
+    EXPECT_EQ(events[1], "rename " + folder.Path() + "/" + fs::path(temporary).filename().string() + " " + path);
+    EXPECT_EQ(events[2], "fsync " + real);
+}
+
+// Names up to the system's limit of 255 bytes: the temporary beside them must not be longer.
+TEST(ReplaceFileContents, NamesUpToTheLongestTheSystemTakes) {
+    test::TemporaryFolder folder;
+    for (const std::size_t length : {246u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 7, 'n') + ".struct";
+        ASSERT_EQ(ReplaceFileContents(folder.File(name), "first"), FileWriteResult::Written) << length;
+        ASSERT_EQ(ReplaceFileContents(folder.File(name), "second"), FileWriteResult::Written) << length;
+        EXPECT_EQ(folder.Read(name), "second") << length;
+    }
+    EXPECT_EQ(EntryCount(folder.Path()), 4u);
+}
+
+// The replaced file keeps its permissions and, where the saving user may hand it on, its
+// owner and group.
+TEST(ReplaceFileContents, KeepsTheOwnerAndPermissionsOfTheFileItReplaces) {
+    test::TemporaryFolder folder;
+    for (const mode_t mode : {0600, 0640, 0664, 0604}) {
+        const std::string path = folder.File("kept.struct");
+        folder.Write("kept.struct", "old");
+        ::chmod(path.c_str(), mode);
+        // Root can show that the owner is handed on; anyone else owns what they create.
+        if (IsRoot()) {
+            ASSERT_EQ(::chown(path.c_str(), NOBODY, NOBODY), 0);
+        }
+        const struct stat before = StatusOf(path);
+        ASSERT_EQ(ReplaceFileContents(path, "new"), FileWriteResult::Written);
+        const struct stat after = StatusOf(path);
+        EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not written in place
+        EXPECT_EQ(after.st_mode & 07777, mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(folder.Read("kept.struct"), "new");
+    }
+    EXPECT_EQ(EntryCount(folder.Path()), 1u);
+}
+
+// Someone else's file that we may write: a new file would be ours, so it is written in place.
+TEST(ReplaceFileContents, AnotherUsersWritableFileKeepsItsOwner) {
+    if (!IsRoot()) GTEST_SKIP() << "needs a second user: runs as root, saving as nobody";
+    test::TemporaryFolder folder;
+    const std::string shared = folder.File("shared");
+    fs::create_directory(shared);
+    ::chmod(folder.Path().c_str(), 0755);
+    ::chmod(shared.c_str(), 0777);
+    folder.Write("shared/root.struct", "root's old content");
+    ::chmod((shared + "/root.struct").c_str(), 0666);
+    EXPECT_EQ(RunUnprivileged([&] { return Replace(shared + "/root.struct", "nobody's"); }), WRITTEN);
+    EXPECT_EQ(folder.Read("shared/root.struct"), "nobody's");
+    EXPECT_EQ(StatusOf(shared + "/root.struct").st_uid, 0u);
+    EXPECT_EQ(EntryCount(shared), 1u);
+}
+
+TEST(ReplaceFileContents, AFileWithSeveralHardLinksStaysOneFile) {
+    test::TemporaryFolder folder;
+    folder.Write("a.struct", "old");
+    fs::create_hard_link(folder.File("a.struct"), folder.File("b.struct"));
+    const ino_t inode = StatusOf(folder.File("a.struct")).st_ino;
+    ASSERT_EQ(ReplaceFileContents(folder.File("a.struct"), "new and longer"), FileWriteResult::Written);
+    EXPECT_EQ(folder.Read("b.struct"), "new and longer");
+    EXPECT_EQ(StatusOf(folder.File("a.struct")).st_ino, inode);
+    EXPECT_EQ(StatusOf(folder.File("a.struct")).st_nlink, 2u);
+    ASSERT_EQ(ReplaceFileContents(folder.File("b.struct"), "short"), FileWriteResult::Written);
+    EXPECT_EQ(folder.Read("a.struct"), "short");
+    EXPECT_EQ(EntryCount(folder.Path()), 2u);
+}
+
+// In place, a write that fails part way is reported, and the old content is put back.
+TEST(ReplaceFileContents, AFailedWriteInPlaceIsReportedAndTheOldContentRestored) {
+    test::TemporaryFolder folder;
+    folder.Write("a.struct", "old content");
+    fs::create_hard_link(folder.File("a.struct"), folder.File("b.struct"));
+    {
+        test::FileSizeLimit limit(64);
+        EXPECT_EQ(ReplaceFileContents(folder.File("a.struct"), std::string(500, 'x')), FileWriteResult::WriteError);
+    }
+    EXPECT_EQ(folder.Read("a.struct"), "old content");
+    EXPECT_EQ(folder.Read("b.struct"), "old content");
+    EXPECT_EQ(EntryCount(folder.Path()), 2u);
+}
+
+TEST(ReplaceFileContents, ALinkToAMissingFileGetsThatFile) {
+    test::TemporaryFolder folder;
+    fs::create_directory(folder.File("sub"));
+    const struct {
+        const char* link;
+        std::string target;  // as the link holds it
+        const char* created; // the file that must appear, from the folder
+    } cases[] = {
+        {"relative.struct", "missing.struct", "missing.struct"},
+        {"into_sub.struct", "sub/deeper.struct", "sub/deeper.struct"},
+        {"absolute.struct", folder.File("sub/absolute_target.struct"), "sub/absolute_target.struct"},
+        {"chain.struct", "relative.struct", "missing.struct"},  // a link to a link, written again
+        {"sub/up.struct", "../up_target.struct", "up_target.struct"},
+    };
+    for (const auto& c : cases) {
+        fs::create_symlink(c.target, folder.File(c.link));
+        ASSERT_EQ(ReplaceFileContents(folder.File(c.link), c.link), FileWriteResult::Written) << c.link;
+        EXPECT_TRUE(fs::is_symlink(folder.File(c.link))) << c.link;
+        EXPECT_EQ(folder.Read(c.created), c.link) << c.link;
+    }
+    // A loop names no file at all.
+    fs::create_symlink("loop_b", folder.File("loop_a"));
+    fs::create_symlink("loop_a", folder.File("loop_b"));
+    EXPECT_EQ(ReplaceFileContents(folder.File("loop_a"), "x"), FileWriteResult::CannotCreate);
+    EXPECT_TRUE(fs::is_symlink(folder.File("loop_a")));
 }
 
 TEST(ReplaceFileContents, WritesThroughALinkAndKeepsIt) {
@@ -43,11 +264,12 @@ TEST(ReplaceFileContents, WritesThroughALinkAndKeepsIt) {
 }
 
 TEST(ReplaceFileContents, RefusesAFileThatMayNotBeWritten) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
     test::TemporaryFolder folder;
     folder.Write("kept.struct", "kept");
+    ::chmod(folder.Path().c_str(), 0755);
+    GiveToUnprivileged({folder.Path(), folder.File("kept.struct")});
     ::chmod(folder.File("kept.struct").c_str(), 0444);
-    EXPECT_EQ(ReplaceFileContents(folder.File("kept.struct"), "lost"), FileWriteResult::CannotCreate);
+    EXPECT_EQ(RunUnprivileged([&] { return Replace(folder.File("kept.struct"), "lost"); }), CANNOT_CREATE);
     EXPECT_EQ(folder.Read("kept.struct"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }

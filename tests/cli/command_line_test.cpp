@@ -93,9 +93,37 @@ TEST(CommandLine, HelpIsAnswerableFromAnywhere) {
         EXPECT_EQ(Parse(args).What, Kind::Help) << args.back();
 }
 
+// After "--" every argument is a file name or a symbol, also one that looks like an option.
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    const struct {
+        std::vector<std::string_view> args;
+        const char* path;
+    } cases[] = {
+        {{"reflections", "--hkl", "1", "1", "1", "--", "-odd.struct"}, "-odd.struct"},
+        {{"reflections", "--max-index", "1", "--", "--help"}, "--help"},
+        {{"reflections", "--max-index", "1", "--", "--"}, "--"},
+        {{"reflections", "--", "plain.struct", "--hkl", "1", "1", "1"}, nullptr},  // --hkl is a second file
+        {{"reflections", "--max-index", "1", "plain.struct", "--"}, "plain.struct"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine command = Parse(c.args);
+        if (c.path == nullptr) {
+            EXPECT_EQ(command.What, Kind::UsageError) << c.args.back();
+            EXPECT_THAT(command.Problem, ::testing::HasSubstr("only one structure file, please: \"--hkl\""));
+            continue;
+        }
+        ASSERT_EQ(command.What, Kind::Reflections) << command.Problem;
+        EXPECT_EQ(command.Reflections.StructurePath, c.path);
+    }
+    const CommandLine atom = Parse({"atom", "--energy", "9", "--", "Cu"});
+    ASSERT_EQ(atom.What, Kind::Atom) << atom.Problem;
+    EXPECT_EQ(atom.Atom.AtomicNumber, 29);
+    EXPECT_EQ(Parse({"atom", "--", "--q"}).Problem, "unknown element symbol \"--q\"");
+}
+
 TEST(CommandLine, TheHelpExplainsEveryOption) {
     for (const char* option : {"--hkl", "--max-index", "--wavelength", "--energy", "--temperature", "--polarization",
-                               "--energies", "--q", "reflections", "atom", "Example"})
+                               "--energies", "--q", "reflections", "atom", "Example", "--  ends the options"})
         EXPECT_THAT(std::string(HelpText()), ::testing::HasSubstr(option));
 }
 
@@ -120,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{A{"reflections", "--hkl", "1", "1", "1"}, "structure file"},
         BadArguments{A{"reflections", "f"}, "--hkl"},
         BadArguments{A{"reflections", "f", "g", "--hkl", "1", "1", "1"}, "one structure file"},
+        BadArguments{A{"reflections", "", "--hkl", "1", "1", "1"}, "the structure file name is empty"},
+        BadArguments{A{"reflections", "--hkl", "1", "1", "1", "--", ""}, "the structure file name is empty"},
+        BadArguments{A{"reflections", "f", "--energy", "--", "8"}, "\"--\""},
+        BadArguments{A{"reflections", "f", "--hkl", "1", "1", "--"}, "\"--\""},
         BadArguments{A{"reflections", "f", "--hkl", "1", "1", "1", "--frobnicate"}, "unknown option --frobnicate"},
         BadArguments{A{"reflections", "f", "--hkl", "1", "1"}, "three"},
         BadArguments{A{"reflections", "f", "--hkl", "1000", "0", "0"}, "-999 to 999"},

@@ -1,13 +1,17 @@
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/file_replace.h"
 #include "calculation/calculation.h"
 #include "core/element_data_file.h"
 #include "base/number_parse.h"
@@ -67,6 +71,38 @@ CalcRun Calc(std::vector<std::string> args, const std::string& moduleDirectory =
     run.out = out.Text();
     run.messages = messages.Messages;
     return run;
+}
+
+// The program itself: arguments, the data file beside it, standard output and error, status.
+struct Process {
+    int status = -1;
+    std::string out, err;
+};
+
+Process RunProgram(const std::vector<std::string>& args, const test::TemporaryFolder& folder,
+                   const std::string& stdoutPath = "") {
+    const std::string program = test::BinDir() + "/velarix-calc";
+    const std::string outPath = stdoutPath.empty() ? folder.File("stdout") : stdoutPath;
+    const std::string errPath = folder.File("stderr");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    Process result;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdoutPath.empty()) result.out = folder.Read("stdout");
+    result.err = folder.Read("stderr");
+    return result;
 }
 
 class VelarixCalcTest : public ::testing::Test {
@@ -142,8 +178,105 @@ TEST_F(VelarixCalcTest, StructuresTheReaderRefusesEndTheRunWithItsMessage) {
     const CalcRun broken = Calc({"reflections", folder.File("broken.struct"), "--hkl", "1", "1", "1"});
     EXPECT_EQ(broken.status, EXIT_FAILED);
     EXPECT_EQ(broken.out, "");
-    ASSERT_EQ(broken.messages.size(), 1u);
+    ASSERT_EQ(broken.messages.size(), 2u);
     EXPECT_THAT(broken.messages[0].Text, StartsWith(folder.File("broken.struct") + "\nVelarix cannot read this file."));
+}
+
+// Beside the window's message, which points to Sample.struct, the line and what it wanted.
+TEST_F(VelarixCalcTest, AnUnreadableFileIsExplainedByLineAndExpectation) {
+    const struct {
+        const char* text;
+        const char* explanation;  // after "velarix-calc: PATH"
+    } cases[] = {
+        {"Name\n5.43 5.43\n90 90 90\n1\nSi 0 0 0\n",
+         ":2: expected the lattice constants a, b, c (angstrom), three numbers from 0.0001 to 5000; found \"5.43 5.43\""},
+        {"! head\r\rName\r5 5 5\r90 90 90\r\r1\rSi 3 0 0 ! far\r",
+         ":8: expected an atom, an element symbol and x, y, z from -1 to 2 (and an occupancy); found \"Si 3 0 0\""},
+        {"Name \xC5\n5 5 5\n90 90 90\nnone\n", ":4: expected the number of atoms, a whole number of at least 1; found \"none\""},
+        {"Name\n5 5 5\n90 90 90\n2\nAs1 0 0 0\n",
+         ": the file ended; expected at least one atom line with a known element symbol"},
+    };
+    for (const auto& c : cases) {
+        folder.Write("bad.struct", c.text);
+        const std::string path = folder.File("bad.struct");
+        const CalcRun run = Calc({"reflections", path, "--hkl", "1", "1", "1"});
+        EXPECT_EQ(run.status, EXIT_FAILED);
+        EXPECT_EQ(run.out, "");
+        ASSERT_FALSE(run.messages.empty());
+        EXPECT_EQ(run.messages.back().Text, "velarix-calc: " + path + c.explanation);
+        EXPECT_THAT(run.Messages(), HasSubstr("You can refer to file \"Sample.struct\" for correct format."));
+    }
+}
+
+// The format skips atom lines whose symbol names no element; a mistyped label must not
+// change the crystal unnoticed.
+TEST_F(VelarixCalcTest, SkippedAtomLinesAreWarnedAboutWithTheirLine) {
+    folder.Write("gaas.struct", "GaAs\n5.6533 5.6533 5.6533\n90 90 90\n2\nGa 0 0 0\nAs1 0.25\t0.25 0.25 ! arsenic\n");
+    const std::string path = folder.File("gaas.struct");
+    const CalcRun run = Calc({"reflections", path, "--hkl", "1", "1", "1"});
+    EXPECT_EQ(run.status, EXIT_DONE);
+    EXPECT_EQ(Lines(run.out).size(), 2u);
+    EXPECT_THAT(run.messages.size(), 1u);
+    EXPECT_EQ(run.Messages(), "velarix-calc: " + path +
+                                  ":6: warning: skipped the atom line \"As1 0.25 0.25 0.25\": \"As1\" is not an element "
+                                  "symbol\n");
+
+    std::string many = "Many\n5 5 5\n90 90 90\n40\nSi 0 0 0\n";
+    for (int i = 0; i < 25; ++i) many += "X" + std::to_string(i) + " 0 0 0\n";
+    folder.Write("many.struct", many);
+    const CalcRun manyRun = Calc({"reflections", folder.File("many.struct"), "--hkl", "1", "1", "1"});
+    EXPECT_EQ(manyRun.status, EXIT_DONE);
+    ASSERT_EQ(manyRun.messages.size(), 21u);
+    EXPECT_THAT(manyRun.messages[19].Text, HasSubstr(":25: warning: skipped the atom line \"X19 0 0 0\""));
+    EXPECT_EQ(manyRun.messages[20].Text, "velarix-calc: " + folder.File("many.struct") +
+                                             ": warning: 5 more atom lines skipped for symbols that are no element "
+                                             "symbols");
+}
+
+// A byte-order mark and lines ending in CR alone read as the plain file does.
+TEST_F(VelarixCalcTest, AByteOrderMarkAndCrLineEndsReadLikeThePlainFile) {
+    std::string text(SampleStructureText());
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    folder.Write("mac.struct", "\xEF\xBB\xBF" + text);
+    const std::vector<std::string> options{"--max-index", "2", "--energy", "17.479"};
+    std::vector<std::string> plain{"reflections", Sample()}, mac{"reflections", folder.File("mac.struct")};
+    plain.insert(plain.end(), options.begin(), options.end());
+    mac.insert(mac.end(), options.begin(), options.end());
+    const CalcRun expected = Calc(plain);
+    const CalcRun run = Calc(mac);
+    ASSERT_EQ(run.status, EXIT_DONE) << run.Messages();
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_EQ(Lines(run.out).size(), 1u + 5 * 5 * 5);
+    EXPECT_TRUE(run.out == expected.out);
+}
+
+// What is no file, or too large, is refused before any reading, and named as given.
+TEST_F(VelarixCalcTest, WhatIsNoFileOrTooLargeIsRefusedByName) {
+    ASSERT_EQ(::mkfifo(folder.File("pipe.struct").c_str(), 0600), 0);
+    folder.Write("huge.struct", std::string(SampleStructureText()));
+    std::filesystem::resize_file(folder.File("huge.struct"), MAX_READ_FILE_BYTES + 1);  // sparse
+    std::filesystem::create_directory(folder.File("dir"));
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {"/dev/zero", "Velarix cannot read \"/dev/zero\": it is a device, a pipe or a socket, not a file.  "},
+        {folder.File("pipe.struct"),
+         "Velarix cannot read \"" + folder.File("pipe.struct") + "\": it is a device, a pipe or a socket, not a file.  "},
+        {folder.File("huge.struct"),
+         "Velarix cannot read \"" + folder.File("huge.struct") + "\": the file is larger than 256 MiB.  "},
+        {folder.File("dir/"), "Velarix cannot read \"" + folder.File("dir/") + "\": it is a folder, not a file.  "},
+        {folder.File("gone/"), "Velarix cannot open the file \"" + folder.File("gone/") + "\" !  "},
+    };
+    for (const auto& c : cases) {
+        const CalcRun run = Calc({"reflections", c.path, "--hkl", "1", "1", "1"});
+        EXPECT_EQ(run.status, EXIT_FAILED) << c.path;
+        EXPECT_EQ(run.out, "") << c.path;
+        EXPECT_EQ(run.Messages(), c.message + "\n");
+    }
+    const Process p = RunProgram({"reflections", "/dev/zero", "--hkl", "1", "1", "1"}, folder);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "Velarix cannot read \"/dev/zero\": it is a device, a pipe or a socket, not a file.  \n");
 }
 
 TEST_F(VelarixCalcTest, CellAnglesThatFormNoCellEndTheRunWithTheMessage) {
@@ -209,6 +342,63 @@ TEST_F(VelarixCalcTest, AtomBeyondTheFormFactorsRangeFailsWithItsMessage) {
     EXPECT_EQ(Calc({"atom", "Si", "--q", "18.5"}).status, EXIT_DONE);
 }
 
+// Far outside the tables' energies the factors overflow: the row keeps its place with the
+// factors empty, the out-of-range message goes to standard error, and the run fails.
+TEST_F(VelarixCalcTest, AtomEnergiesWhoseFactorsAreNotFiniteFailTheRun) {
+    const struct {
+        std::vector<std::string> args;
+        std::size_t rows;
+        const char* note;  // the count that follows each message; empty for one energy
+    } cases[] = {
+        {{"atom", "Cu", "--energy", "1e300"}, 1, ""},
+        {{"atom", "Si", "--energy", "1e308"}, 1, ""},
+        {{"atom", "U", "--energy", "1e-40"}, 1, ""},
+        {{"atom", "Cu", "--energies", "1e307:1.5e308:1e307"}, 15, "\n(for 15 energies)"},
+    };
+    for (const auto& c : cases) {
+        const CalcRun run = Calc(c.args);
+        EXPECT_EQ(run.status, EXIT_FAILED) << c.args[3];
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 1u + c.rows) << c.args[3];
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            const std::vector<std::string> cells = Split(lines[i], '\t');
+            ASSERT_EQ(cells.size(), 6u) << lines[i];
+            EXPECT_NE(cells[2], "") << lines[i];
+            EXPECT_EQ(cells[3] + cells[4] + cells[5], "") << lines[i];
+        }
+        EXPECT_THAT(run.Messages(), HasSubstr(std::string("The results for these inputs are out of range.   ") + c.note +
+                                              "\nFailed!" + c.note + "\n"))
+            << c.args[3];
+    }
+    // Finite factors are no failure, however far out.
+    EXPECT_EQ(Calc({"atom", "Cu", "--energy", "1e-10"}).status, EXIT_DONE);
+}
+
+// A table whose every reflection is refused prints each message once with its count, not
+// three lines per reflection.
+TEST_F(VelarixCalcTest, MessagesOfManyReflectionsArePrintedOnceWithTheirCount) {
+    const std::vector<std::string> args{"reflections", Sample(), "--max-index", "12", "--energy", "60"};
+    const CalcRun run = Calc(args);
+    EXPECT_EQ(run.status, EXIT_FAILED);
+    std::size_t refused = 0;
+    for (const std::string& line : Lines(run.out)) {
+        const std::vector<std::string> cells = Split(line, '\t');
+        refused += cells[4] != "No diffraction!" && cells[4] != "theta" && cells[7].empty();
+    }
+    ASSERT_GT(refused, 1000u);
+    const std::string count = std::to_string(refused);
+    ASSERT_EQ(run.messages.size(), 2u) << run.Messages();
+    EXPECT_THAT(run.messages[0].Text, StartsWith("Currently, Velarix requires that 2PI over d-spacing\n"));
+    EXPECT_THAT(run.messages[0].Text,
+                testing::EndsWith(".\n(for " + count + " reflections; their numbers differ, the first is shown)"));
+    EXPECT_EQ(run.messages[1].Text, "Failed!\n(for " + count + " reflections)");
+
+    const Process p = RunProgram(args, folder);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_LT(p.err.size(), 300u);
+    EXPECT_THAT(p.err, HasSubstr("Failed!\n(for " + count + " reflections)\n"));
+}
+
 TEST_F(VelarixCalcTest, UsageErrorsPrintTheProblemAndTheUsage) {
     const CalcRun run = Calc({"reflections", Sample(), "--hkl", "1", "1", "1000"});
     EXPECT_EQ(run.status, EXIT_USAGE);
@@ -216,38 +406,6 @@ TEST_F(VelarixCalcTest, UsageErrorsPrintTheProblemAndTheUsage) {
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_THAT(run.messages[0].Text, StartsWith("velarix-calc: h, k and l must be whole numbers from -999 to 999"));
     EXPECT_THAT(run.messages[0].Text, HasSubstr("usage: velarix-calc reflections FILE.struct"));
-}
-
-// The program itself: arguments, the data file beside it, standard output and error, status.
-struct Process {
-    int status = -1;
-    std::string out, err;
-};
-
-Process RunProgram(const std::vector<std::string>& args, const test::TemporaryFolder& folder,
-                   const std::string& stdoutPath = "") {
-    const std::string program = test::BinDir() + "/velarix-calc";
-    const std::string outPath = stdoutPath.empty() ? folder.File("stdout") : stdoutPath;
-    const std::string errPath = folder.File("stderr");
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    Process result;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    if (stdoutPath.empty()) result.out = folder.Read("stdout");
-    result.err = folder.Read("stderr");
-    return result;
 }
 
 TEST_F(VelarixCalcTest, TheProgramWritesTheTableToStandardOutput) {

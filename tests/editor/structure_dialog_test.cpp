@@ -1,10 +1,15 @@
 // The structure editor: the checks of OK and Save a Copy, the change test and its question,
 // import and its failures, and the hand-off to and from the main window's structure.
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QtTest>
 
+#include "base/file_replace.h"
 #include "structure/editor/atom_list_ctrl.h"
 #include "tests/editor/editor_test_support.h"
 #include "structure/sample_structure.h"
@@ -331,6 +336,39 @@ private slots:
         QVERIFY2(QString::fromStdString(log.Messages[0].Text).startsWith(message), log.Messages[0].Text.c_str());
         QCOMPARE(FieldTexts(*dialog), fieldsBefore);
         QCOMPARE(ListTexts(*dialog->AtomList()), rowsBefore);
+    }
+
+    // What no reader should drain is refused with a message of its own, before any reading.
+    void importRefusesDevicesPipesAndHugeFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");  // %1: the path
+        const QString notAFile = "Velarix cannot read \"%1\": it is a device, a pipe or a socket, not a file.  ";
+        QTest::newRow("device") << "device" << notAFile;
+        QTest::newRow("pipe") << "pipe" << notAFile;
+        QTest::newRow("over 256 MiB") << "huge" << "Velarix cannot read \"%1\": the file is larger than 256 MiB.  ";
+    }
+    void importRefusesDevicesPipesAndHugeFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        // The dialog adds ".struct" to a name without an extension; a link gives the device one.
+        std::string path = folder_->File("zero.struct");
+        if (kind == "device") {
+            std::filesystem::create_symlink("/dev/zero", path);
+        } else if (kind == "pipe") {
+            path = folder_->File("pipe.struct");
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        } else if (kind == "huge") {
+            path = WriteFile("huge.struct", std::string(SampleStructureText()));
+            std::filesystem::resize_file(path, MAX_READ_FILE_BYTES + 1);  // sparse: no disk taken
+        }
+
+        MessageLog log;
+        auto dialog = Open(Quartz());
+        const QStringList fieldsBefore = FieldTexts(*dialog);
+        Import(*dialog, path);
+        QCOMPARE(log.Texts(), QStringList{message.arg(QString::fromStdString(path))});
+        QCOMPARE(log.Messages[0].Icon, MessageIcon::Warning);
+        QCOMPARE(FieldTexts(*dialog), fieldsBefore);
     }
 
     // The reader takes lattice constants from 0.0001 on, the editor only from 0.0002.

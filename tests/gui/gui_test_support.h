@@ -7,9 +7,11 @@
 #include <string>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QStringList>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include "calculation/calculation.h"
@@ -72,6 +74,15 @@ inline void Retype(QWidget* control, const QString& text) {
         QTest::keyClick(control, Qt::Key_Backspace);
     else
         QTest::keyClicks(control, text);
+}
+
+// The mouse wheel turned over a control; up (away from the user) is a positive delta. Over a
+// box's edit field the turn reaches the box too, as the field ignores the wheel.
+inline void TurnWheel(QWidget* control, int delta) {
+    const QPointF at(control->width() / 2.0, control->height() / 2.0);
+    QWheelEvent turn(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(control, &turn);
 }
 
 // Picks a list item through the drop-down list, as a mouse or the keyboard would.

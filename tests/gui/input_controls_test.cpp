@@ -18,6 +18,7 @@
 #include "gui/spin_edit.h"
 
 using namespace velarix::test;
+using velarix::ui::CSourceCombo;
 using velarix::ui::CSpinEdit;
 using velarix::ui::CTemperatureCombo;
 using velarix::ui::CWaveEnergyCombo;
@@ -232,6 +233,117 @@ private slots:
         QCOMPARE(panel.energy->currentText(), QString("6.1992122"));
         Choose(panel.wavelength, 1);
         QCOMPARE(panel.energy->currentText(), QString("8.04798794"));
+    }
+
+    // A chosen item is read from its number: the box shows the item's beginning, however
+    // narrow it is, and the list opens wide enough for every item to be read whole.
+    void aChoiceShowsItsBeginningAndTheListItsWidestItem() {
+        Panel panel;
+        panel.wavelength->setFixedWidth(60);
+        Choose(panel.wavelength, 1);
+        QCOMPARE(panel.wavelength->currentText(), QString("1.540562 (Cu-Ka1)"));
+        QCOMPARE(panel.wavelength->lineEdit()->cursorPosition(), 0);
+        QTest::keyClick(panel.wavelength, Qt::Key_Up);
+        QCOMPARE(panel.wavelength->currentText(), QString("0.709300 (Mo-Ka1)"));
+        QCOMPARE(panel.wavelength->lineEdit()->cursorPosition(), 0);
+
+        panel.wavelength->showPopup();
+        QAbstractItemView* list = panel.wavelength->view();
+        QVERIFY(list->isVisible());
+        const int room = list->viewport()->width();
+        QVERIFY2(room >= list->sizeHintForColumn(0), qPrintable(QString::number(room)));
+        for (int i = 0; i < panel.wavelength->count(); ++i)
+            QVERIFY(room > list->fontMetrics().horizontalAdvance(panel.wavelength->itemText(i)));
+        panel.wavelength->hidePopup();
+    }
+
+    // Up and Down step from the entry whose number the box shows, whatever was chosen last;
+    // from no such entry Down goes to the first entry and Up to the last. A step past an end
+    // changes nothing and sends nothing; a step converts and clears as choosing does.
+    void upAndDownStepFromTheNumberShown_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("after");
+        const int up = Qt::Key_Up;
+        const int down = Qt::Key_Down;
+        QTest::newRow("up from the last") << "wavelength" << "1.540562" << up << "0.709300 (Mo-Ka1)";
+        QTest::newRow("down from the last") << "wavelength" << "1.540562" << down << "1.540562";
+        QTest::newRow("down from the first") << "wavelength" << "0.7093" << down << "1.540562 (Cu-Ka1)";
+        QTest::newRow("up from the first") << "wavelength" << "0.7093" << up << "0.7093";
+        QTest::newRow("from a whole item") << "wavelength" << "1.540562 (Cu-Ka1)" << int(Qt::Key_PageUp)
+                                           << "0.709300 (Mo-Ka1)";
+        QTest::newRow("down from no entry") << "wavelength" << "1.5" << down << "0.709300 (Mo-Ka1)";
+        QTest::newRow("up from no entry") << "wavelength" << "1.5" << up << "1.540562 (Cu-Ka1)";
+        QTest::newRow("down from nothing") << "wavelength" << "" << down << "0.709300 (Mo-Ka1)";
+        // A converted energy has eight decimals; the entry has eight digits: the same line.
+        QTest::newRow("converted energy") << "energy" << "8.04798794" << up << "17.479803 (Mo-Ka1)";
+        QTest::newRow("temperature down") << "temperature" << "293.15" << down << "300";
+        QTest::newRow("temperature up") << "temperature" << "293.15" << up << "1e-006 (min tmp.)";
+        QTest::newRow("smallest temperature") << "temperature" << "1e-006" << down
+                                              << QString::fromUtf8("293.15 (20\u00B0C)");
+    }
+    void upAndDownStepFromTheNumberShown() {
+        QFETCH(QString, box);
+        QFETCH(QString, shown);
+        QFETCH(int, key);
+        QFETCH(QString, after);
+        Panel panel;
+        panel.energy->setEnabled(box == "energy");
+        panel.wavelength->setEnabled(box != "energy");
+        CSourceCombo* input = box == "energy"       ? static_cast<CSourceCombo*>(panel.energy)
+                              : box == "wavelength" ? static_cast<CSourceCombo*>(panel.wavelength)
+                                                    : panel.temperature;
+        input->setFocus();
+        input->ShowText(shown);
+        const QString partnerBefore = panel.energy->currentText();
+        QSignalSpy commands(input, &CSourceCombo::command);
+
+        QTest::keyClick(input, Qt::Key(key));
+        QCOMPARE(input->currentText(), after);
+        const bool stepped = after != shown;
+        QCOMPARE(Clears(commands), stepped ? 1 : 0);
+        if (box == "wavelength")
+            QCOMPARE(panel.energy->currentText(),
+                     stepped ? velarix::ui::ConvertedText(velarix::ui::ParseBoxText(after)) : partnerBefore);
+        if (box == "energy")
+            QCOMPARE(panel.wavelength->currentText(), velarix::ui::ConvertedText(velarix::ui::ParseBoxText(after)));
+    }
+
+    void theOpenedListMarksTheEntryShown() {
+        Panel panel;
+        panel.wavelength->setFocus();
+        const std::pair<QString, int> cases[] = {{"0.7093", 0}, {"1.540562", 1}, {"1.5", -1}, {"", -1}, {"abc", -1}};
+        for (const auto& [shown, row] : cases) {
+            panel.wavelength->ShowText(shown);
+            panel.wavelength->showPopup();
+            const QModelIndex marked = panel.wavelength->view()->currentIndex();
+            QCOMPARE(marked.isValid() ? marked.row() : -1, row);
+            QCOMPARE(panel.wavelength->view()->selectionModel()->hasSelection(), row >= 0);
+            panel.wavelength->hidePopup();
+        }
+    }
+
+    // The wheel turning over a box on its way down the window changes nothing; in the box
+    // that has the keyboard it steps like Up and Down.
+    void theWheelStepsOnlyTheBoxThatHasTheKeyboard() {
+        Panel panel;
+        panel.wavelength->ShowText("1.540562");
+        panel.elsewhere->setFocus();
+        QSignalSpy commands(panel.wavelength, &CWaveEnergyCombo::command);
+        TurnWheel(panel.wavelength, 120);
+        TurnWheel(panel.wavelength, -120);
+        QCOMPARE(panel.wavelength->currentText(), QString("1.540562"));
+        QCOMPARE(commands.count(), 0);
+        // Nor does the wheel give a box the keyboard: only a click or Tab does.
+        for (QComboBox* box : std::initializer_list<QComboBox*>{panel.wavelength, panel.energy, panel.temperature})
+            QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+
+        panel.wavelength->setFocus();
+        TurnWheel(panel.wavelength, 120);
+        QCOMPARE(panel.wavelength->currentText(), QString("0.709300 (Mo-Ka1)"));
+        QCOMPARE(panel.energy->currentText(), velarix::ui::ConvertedText(0.7093));
+        QCOMPARE(Clears(commands), 1);
     }
 
     void temperatureIsTidiedOnLeaving_data() {

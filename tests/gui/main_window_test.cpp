@@ -4,12 +4,16 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 #include "gui/about_dlg.h"
@@ -21,6 +25,7 @@
 using namespace velarix;
 using namespace velarix::test;
 using velarix::ui::CAboutDlg;
+using velarix::ui::CColorStatic;
 using velarix::ui::CMainDlg;
 using velarix::ui::CSpinEdit;
 using velarix::ui::CTemperatureCombo;
@@ -37,6 +42,11 @@ void Leave(CMainDlg& window) {
     // Another input takes the focus; no button is pressed.
     Child<QRadioButton>(window, "sigmaRadio")->setFocus();
     QCoreApplication::processEvents();
+}
+
+void Press(QWidget* control, Qt::Key key) {
+    control->setFocus();
+    QTest::keyClick(control, key);
 }
 
 // What the user does in the window, by name, for the tables below.
@@ -56,6 +66,8 @@ void Do(CMainDlg& window, const QString& action) {
     else if (action == "choose an energy") Choose(box("energyBox"), 2);
     else if (action == "type in the temperature") Retype(box("temperatureBox"), "77");
     else if (action == "choose a temperature") Choose(box("temperatureBox"), 0);
+    else if (action == "down in the wavelength") Press(box("wavelengthBox"), Qt::Key_Down);
+    else if (action == "wheel over the temperature") TurnWheel(box("temperatureBox"), -120);
     else if (action == "sigma") Click(radio("sigmaRadio"));
     else if (action == "pi") Click(radio("piRadio"));
     else if (action == "energy input") Click(radio("energyRadio"));
@@ -63,6 +75,21 @@ void Do(CMainDlg& window, const QString& action) {
     else if (action == "new structure") window.SetStructure(SampleSilicon());
     else if (action == "leave") Leave(window);
     else if (!action.isEmpty()) qFatal("unknown action %s", qPrintable(action));
+}
+
+// How many rows of a picture hold ink: pixels clearly darker than the top left one.
+int InkRows(const QImage& image) {
+    const int background = qGray(image.pixel(0, 0));
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < background - 60) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
 }
 
 QColor PixelNearRightEdge(QWidget* widget) {
@@ -86,7 +113,7 @@ private slots:
         QTest::newRow("calculate") << "calculateButton" << "Calculate &!" << true;
         QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
         QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << false;
-        QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << false;
+        QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << true;
         QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;
         QTest::newRow("exit") << "exitButton" << "Exit" << true;
         QTest::newRow("wavelength input") << "wavelengthRadio" << "Input Wa&velength" << true;
@@ -169,6 +196,7 @@ private slots:
         QTest::newRow("choosing an energy") << "energy input" << "choose an energy";
         QTest::newRow("typing a temperature") << "" << "type in the temperature";
         QTest::newRow("choosing a temperature") << "" << "choose a temperature";
+        QTest::newRow("stepping the wavelength") << "" << "down in the wavelength";
         QTest::newRow("to pi") << "" << "pi";
         QTest::newRow("back to sigma") << "pi" << "sigma";
         QTest::newRow("new structure") << "" << "new structure";
@@ -196,6 +224,7 @@ private slots:
         QTest::newRow("leaving h after typing") << "type in h" << "leave";
         QTest::newRow("leaving the temperature") << "type in the temperature" << "leave";
         QTest::newRow("leaving the wavelength") << "type in the wavelength" << "leave";
+        QTest::newRow("wheel over a box without the keyboard") << "" << "wheel over the temperature";
     }
     void otherActionsKeepTheResults() {
         QFETCH(QString, before);
@@ -209,14 +238,80 @@ private slots:
         QVERIFY(!window->ResultsCleared());
     }
 
-    void aLongStructureNameKeepsTheWindowSize() {
+    // A name wider than its display is cut with "…" and shown whole as the tooltip; the
+    // window keeps its size. A name that fits has no tooltip.
+    void aLongStructureNameIsElidedAndWholeInItsTooltip() {
         ShownWindow window;
         const QSize size = window->size();
+        auto* name = Child<CColorStatic>(*window, "structureName");
+        const auto tooltip = [&] {
+            QToolTip::hideText();
+            QTest::qWaitFor([] { return !QToolTip::isVisible(); });
+            const QPoint at = name->rect().center();
+            QHelpEvent ask(QEvent::ToolTip, at, name->mapToGlobal(at));
+            QApplication::sendEvent(name, &ask);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
         CrystalStructure structure = SampleSilicon();
-        structure.CrystalName = std::string(300, 'W');
+        structure.CrystalName = "Garnet " + std::string(300, 'W');
         window->SetStructure(structure);
         QCoreApplication::processEvents();
         QCOMPARE(window->size(), size);
+        const QString whole = " Garnet " + QString(300, 'W');
+        QCOMPARE(name->text(), whole);
+        QVERIFY(name->Elided());
+        QVERIFY(name->ShownText().startsWith(" Garnet WWW"));
+        QVERIFY(name->ShownText().endsWith(QChar(0x2026)));
+        QVERIFY(name->fontMetrics().horizontalAdvance(name->ShownText()) <= name->contentsRect().width());
+        QCOMPARE(tooltip(), whole.trimmed());
+
+        window->SetStructure(SampleSilicon());
+        QVERIFY(!name->Elided());
+        QCOMPARE(name->ShownText(), QString(" Silicon"));
+        QCOMPARE(tooltip(), QString());
+    }
+
+    // At start the boxes show the settings' first values: Up and Down step from the entries
+    // with those numbers, and the chosen entry is shown from its beginning.
+    void upAndDownAtStartStepFromTheValuesShown() {
+        ShownWindow window;
+        auto* wavelength = Child<CWaveEnergyCombo>(*window, "wavelengthBox");
+        auto* energy = Child<CWaveEnergyCombo>(*window, "energyBox");
+        auto* temperature = Child<CTemperatureCombo>(*window, "temperatureBox");
+        wavelength->setFocus();
+        QTest::keyClick(wavelength, Qt::Key_Down);
+        QCOMPARE(wavelength->currentText(), QString("1.544398 (Cu-Ka2)"));
+        QCOMPARE(energy->currentText(), QString("8.02799822"));
+        QCOMPARE(wavelength->lineEdit()->cursorPosition(), 0);
+        Leave(*window);
+        wavelength->setFocus();
+        QTest::keyClick(wavelength, Qt::Key_Up);
+        QTest::keyClick(wavelength, Qt::Key_Up);
+        QCOMPARE(wavelength->currentText(), QString("1.295250 (Zn-Kb1)"));
+
+        temperature->setFocus();
+        QTest::keyClick(temperature, Qt::Key_Up);
+        QCOMPARE(temperature->currentText(), QString::fromUtf8("273.15 (0\u00B0C)"));
+    }
+
+    // The ring of every "Å" is drawn whole, as the editor draws it: a label that cut its text
+    // to one line's height made it look like "Ä".
+    void angstromIsDrawnWhole() {
+        ShownWindow window;
+        int angstroms = 0;
+        for (QLabel* label : window->findChildren<QLabel*>(QStringLiteral("unit"))) {
+            if (label->text() != QString::fromUtf8("\u00C5")) continue;
+            ++angstroms;
+            QImage whole(80, 80, QImage::Format_RGB32);
+            whole.fill(label->palette().color(QPalette::Window));
+            QPainter painter(&whole);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(20, 50, label->text());
+            painter.end();
+            QCOMPARE(InkRows(label->grab().toImage()), InkRows(whole));
+        }
+        QCOMPARE(angstroms, 2);
     }
 
     void polarizationFollowsTheRadios() {
@@ -342,6 +437,21 @@ private slots:
             QTest::keyClick(&about, Qt::Key(key));
         QVERIFY(!about.isVisible());
         QCOMPARE(about.result(), result);
+    }
+
+    // The row of title, pictures and OK is no wider than the frame of text below it.
+    void aboutKeepsItsOkButtonAboveTheFrame() {
+        CAboutDlg about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QRect frame = Child<QFrame>(about, "textFrame")->geometry();
+        const QRect ok = about.OkButton()->geometry();
+        QVERIFY2(ok.right() <= frame.right(), qPrintable(QString("OK ends at %1, the frame at %2").arg(ok.right()).arg(frame.right())));
+        QVERIFY(ok.bottom() < frame.top());
+        for (QLabel* label : about.findChildren<QLabel*>()) {
+            const QRect area(label->mapTo(&about, QPoint(0, 0)), label->size());
+            QVERIFY(about.rect().contains(area));
+        }
     }
 
     void aboutNamesTheProgramAndItsFiles() {

@@ -1,10 +1,15 @@
 // Start-up in a folder of its own: the sample structure and settings files it writes or leaves
 // alone, the fatal stop without element data, and what the settings put into the window.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QRadioButton>
+#include <QStandardPaths>
 #include <QtTest>
 
+#include "base/settings_directory.h"
 #include "gui/calc_app.h"
 #include "core/element_data_file.h"
 #include "tests/gui/gui_test_support.h"
@@ -26,9 +31,14 @@ std::string WithModeLine(std::string text, const std::string& mode) {
     return text.replace(at, defaultMode.size(), "\n" + mode + "  ! 0 = Input Wavelength, 1 = Energy\n");
 }
 
+std::string WithInitialValue(std::string text, const std::string& defaultValue, const std::string& value) {
+    const std::size_t at = text.find(defaultValue + "  ! Initial ");
+    if (at == std::string::npos) qFatal("the default settings text has no initial value %s", defaultValue.c_str());
+    return text.replace(at, defaultValue.size(), value);
+}
+
 std::string WithInitialWavelength(std::string text, const std::string& value) {
-    const std::string line = "1.540562  ! Initial Wavelength";
-    return text.replace(text.find(line), line.size(), value + "  ! Initial Wavelength");
+    return WithInitialValue(std::move(text), "1.540562", value);
 }
 
 }  // namespace
@@ -69,6 +79,53 @@ private slots:
         QVERIFY(std::filesystem::last_write_time(folder.File("Velarix.INI")) == settingsTime);
         QVERIFY(std::filesystem::last_write_time(folder.File("Sample.struct")) == sampleTime);
         QVERIFY(log.Messages.empty());
+    }
+
+    // A program folder that cannot be written (an installed copy owned by root): the settings
+    // and the sample go to the user's configuration folder, the one Qt names for the program,
+    // silently, and the next start reads them there.
+    void readOnlyProgramFolderKeepsTheSettingsInTheConfigFolder() {
+        const ModuleFolder folder;
+        const TemporaryFolder config;
+        const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+        const QByteArray previousXdg = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.Path()));
+        const std::string userFolder = config.Path() + "/Velarix";
+        const QString previousName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QStringLiteral("Velarix"));
+        QCOMPARE(QString::fromStdString(UserConfigDirectory()),
+                 QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        QCoreApplication::setApplicationName(previousName);
+
+        // Root writes into folders without write permission; the decision is then made to
+        // refuse, as for a read-only mount. Anyone else gets a real read-only folder.
+        const bool root = ::geteuid() == 0;
+        const auto start = [&] {
+            if (!root) return CCalcApp(folder.Path());
+            return CCalcApp(folder.Path(), PrepareSettingsDirectory(folder.Path(), [](const std::string&) { return false; }));
+        };
+        if (!root) ::chmod(folder.Path().c_str(), 0555);
+        MessageLog log;
+        {
+            CCalcApp app = start();
+            QCOMPARE(app.SettingsDirectory(), userFolder);
+            QVERIFY(app.StartUp() != nullptr);
+        }
+        QCOMPARE(config.Read("Velarix/Velarix.INI"), DefaultSettingsText());
+        QCOMPARE(config.Read("Velarix/Sample.struct"), std::string(SampleStructureText()));
+
+        config.Write("Velarix/Velarix.INI", WithModeLine(DefaultSettingsText(), "1"));
+        const auto window = start().StartUp();
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->InputMode(), 1);
+        if (!root) ::chmod(folder.Path().c_str(), 0755);
+        if (hadXdg)
+            qputenv("XDG_CONFIG_HOME", previousXdg);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        QVERIFY(log.Messages.empty());
+        QVERIFY(!folder.Has("Velarix.INI"));
+        QVERIFY(!folder.Has("Sample.struct"));
     }
 
     void missingElementDataStopsBeforeTheSettings() {
@@ -128,6 +185,15 @@ private slots:
         // A wavelength of 0 has no energy: the box stays empty rather than showing infinity.
         QTest::newRow("zero wavelength") << QByteArray(WithInitialWavelength(defaults, "0").c_str()) << 0 << "0"
                                          << "";
+        // Values beyond every double are replaced as negative ones are: no "inf" in any box.
+        QTest::newRow("overflowing wavelength") << QByteArray(WithInitialWavelength(defaults, "1e999").c_str()) << 0
+                                                << "0" << "";
+        QTest::newRow("overflowing energy and temperature")
+            << QByteArray(WithModeLine(WithInitialValue(WithInitialValue(defaults, "8.0479879", "1e999"), "293.15",
+                                                        "1e999"),
+                                       "1")
+                              .c_str())
+            << 1 << "" << "0";
     }
     void settingsFillTheBoxes() {
         QFETCH(QByteArray, settings);

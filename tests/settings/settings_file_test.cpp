@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -147,6 +150,12 @@ TEST(LoadSettings, AnUnreadableFileIsReportedLeftAloneAndTheDefaultsUsed) {
     fs::create_directory(occupied.File("Velarix.INI"));
     ASSERT_EQ(load(occupied).size(), 1u);
     EXPECT_TRUE(fs::is_directory(occupied.File("Velarix.INI")));
+
+    // A pipe without a writer must neither be waited on nor replaced.
+    test::TemporaryFolder piped;
+    ASSERT_EQ(::mkfifo(piped.File("Velarix.INI").c_str(), 0600), 0);
+    ASSERT_EQ(load(piped).size(), 1u);
+    EXPECT_TRUE(fs::is_fifo(piped.File("Velarix.INI")));
 }
 
 // A small valid file; cases below change one thing in it.
@@ -201,14 +210,26 @@ TEST(ParseSettingsText, EdgeCases) {
         if (c == '\n') crlf += '\r';
         crlf += c;
     }
+    std::string cr = SMALL;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
     const ParseCase cases[] = {
         {"CR LF line ends", crlf, true},
+        {"CR line ends", cr, true},
+        {"a byte-order mark before the first value", "\xEF\xBB\xBF" + std::string(SMALL), true},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF! settings\r\n" + crlf, true},
         {"comments and blanks between items", Replace(SMALL, "2.5 (B)\n", "\n# a comment\n  ! another\n\n2.5 (B)\n"), true},
         {"no wavelength items", Replace(SMALL, "2\n1.5 (A)\n2.5 (B)\n", "0\n"), true, 1.5, 0},
         {"a comma ends the initial value", Replace(SMALL, "1.5 ! wavelength", "1.25, 3.5 ! two numbers"), true, 1.25},
         {"negative wavelength", Replace(SMALL, "1.5 ! wavelength", "-1.5"), true, 0},
         {"negative energy", Replace(SMALL, "8 ! energy", "-8"), true, 1.5, 2, 0},
         {"negative temperature", Replace(SMALL, "300\n1\n300", "-4\n1\n300"), true, 1.5, 2, 8, 293.15},
+        // Beyond every double reads as infinity: replaced as a negative value is, never shown as "inf".
+        {"overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "1e999"), true, 0},
+        {"negative overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "-1e999"), true, 0},
+        {"overflowing energy", Replace(SMALL, "8 ! energy", "1e999 ! energy"), true, 1.5, 2, 0},
+        {"overflowing temperature", Replace(SMALL, "300\n1\n300", "1e999\n1\n300"), true, 1.5, 2, 8, 293.15},
+        {"largest finite wavelength stays", Replace(SMALL, "1.5 ! wavelength", "1.7976931348623157e308"), true,
+         1.7976931348623157e308},
         {"hash and comma inside an item", Replace(SMALL, "1\n300\n1\n", "1\n300,5 (x) # cut here\n1\n"), true, 1.5, 2, 8,
          300, {"300 5 (x)"}},
         {"ends after the last temperature item", Replace(SMALL, "300\n1\n300\n1\n", "300\n1\n300\n"), true, 1.5, 2, 8, 300,

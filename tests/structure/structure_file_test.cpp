@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,22 @@ std::string WithCrLf(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+// Line ends of the classic Mac OS, and of some editors still.
+std::string WithCrOnly(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', '\r');
+    return text;
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The fixture as each kind of line end gives it, and with a byte-order mark before it.
+std::vector<std::pair<std::string, std::string>> Variants(const std::string& text) {
+    return {{"LF", text},
+            {"CR LF", WithCrLf(text)},
+            {"CR", WithCrOnly(text)},
+            {"BOM and CR LF", std::string(BYTE_ORDER_MARK) + WithCrLf(text)}};
 }
 
 void ExpectSilicon(const StructureRecord& record) {
@@ -126,16 +144,19 @@ void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.file; }
 
 class StructureReaderTest : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(StructureReaderTest, ReadsTheFixtureAlikeWithLfAndCrLf) {
+TEST_P(StructureReaderTest, ReadsTheFixtureAlikeWithEveryLineEndAndAByteOrderMark) {
     const ReadCase& c = GetParam();
     const std::string text = Fixture(c.file);
-    for (const std::string& variant : {text, WithCrLf(text)}) {
+    std::optional<std::string> name;
+    for (const auto& [kind, variant] : Variants(text)) {
         const std::optional<StructureRecord> record = ParseStructureText(variant);
-        ASSERT_EQ(record.has_value(), c.readable) << c.file;
+        ASSERT_EQ(record.has_value(), c.readable) << c.file << ", " << kind;
         if (!record) continue;
-        EXPECT_EQ(record->Atoms.size(), c.atoms) << c.file;
-        EXPECT_EQ(record->DebyeTemperature, c.debye) << c.file;
-        EXPECT_EQ(record->ExpansionCoefficient, c.expansion) << c.file;
+        EXPECT_EQ(record->Atoms.size(), c.atoms) << c.file << ", " << kind;
+        EXPECT_EQ(record->DebyeTemperature, c.debye) << c.file << ", " << kind;
+        EXPECT_EQ(record->ExpansionCoefficient, c.expansion) << c.file << ", " << kind;
+        if (!name) name = record->CrystalName;
+        EXPECT_EQ(record->CrystalName, *name) << c.file << ", " << kind;
         EXPECT_EQ(record->CrystalName.find('\r'), std::string::npos) << c.file;
     }
 }
@@ -215,6 +236,71 @@ TEST(StructureReader, FieldValuesFollowTheGrammar) {
     EXPECT_EQ(commented.Atoms[1].X, 0.4697);
 }
 
+// Where the reader stopped and what it wanted there, for messages that point at the line.
+TEST(StructureReader, NotesTheLineAndWhatItExpectedThere) {
+    const struct {
+        const char* file;
+        int line;  // 0: the file ended
+        const char* expected;
+        const char* found;
+    } cases[] = {
+        {"lattice_two_numbers.struct", 3, "the lattice constants a, b, c (angstrom), three numbers from 0.0001 to 5000",
+         "5.43 5.43"},
+        {"angle_180.struct", 3, "the cell angles alpha, beta, gamma (degrees), three numbers from 0.0001 to 179.9999",
+         "90 90 180"},
+        {"count_zero.struct", 4, "the number of atoms, a whole number of at least 1", "0"},
+        {"count_without_digits.struct", 4, "the number of atoms, a whole number of at least 1", "eight"},
+        {"coordinate_out_of_range.struct", 5, "an atom, an element symbol and x, y, z from -1 to 2 (and an occupancy)",
+         "Si 2.5 0 0 1"},
+        {"ends_before_count.struct", 0, "the number of atoms, a whole number of at least 1", ""},
+        {"no_known_atom.struct", 0, "at least one atom line with a known element symbol", ""},
+        {"empty.struct", 0, "the crystal name", ""},
+        {"only_comments.struct", 0, "the crystal name", ""},
+    };
+    for (const auto& c : cases)
+        for (const auto& [kind, variant] : Variants(Fixture(c.file))) {
+            StructureTextNotes notes;
+            EXPECT_FALSE(ParseStructureText(variant, notes)) << c.file;
+            EXPECT_EQ(notes.Problem.Number, c.line) << c.file << ", " << kind;
+            EXPECT_EQ(notes.Problem.Text, c.found) << c.file << ", " << kind;
+            EXPECT_EQ(notes.Expected, c.expected) << c.file << ", " << kind;
+        }
+
+    StructureTextNotes notes;
+    notes.Expected = "stale";
+    ASSERT_TRUE(ParseStructureText(SampleStructureText(), notes));
+    EXPECT_EQ(notes.Expected, "");
+    EXPECT_EQ(notes.SkippedAtomLineCount, 0);
+}
+
+// Atom lines whose symbol names no element are skipped, as the format allows, but noted.
+TEST(StructureReader, NotesTheAtomLinesItSkips) {
+    using Line = std::pair<int, std::string>;
+    const auto skipped = [](const std::string& text) {
+        StructureTextNotes notes;
+        EXPECT_TRUE(ParseStructureText(text, notes));
+        std::vector<Line> lines;
+        for (const auto& line : notes.SkippedAtomLines) lines.emplace_back(line.Number, line.Text);
+        return std::make_pair(lines, notes.SkippedAtomLineCount);
+    };
+    EXPECT_EQ(skipped(Fixture("symbol_case.struct")),
+              std::make_pair(std::vector<Line>{{7, "Si1 0.1 0.1 0.1 1"}, {9, "Q 0.2 0.2 0.2 1"}}, 2LL));
+    // A count above the atom lines takes the Debye and expansion lines for atoms.
+    EXPECT_EQ(skipped(WithCrOnly(Fixture("count_above_lines.struct"))),
+              std::make_pair(std::vector<Line>{{14, "532"}, {15, "2.56"}}, 2LL));
+    EXPECT_EQ(skipped(Fixture("Sample.struct")).second, 0);
+
+    // Many skipped lines: all counted, the first twenty kept, long texts shortened.
+    std::string text = "Many\n5 5 5\n90 90 90\n100\nSi 0 0 0\n";
+    for (int i = 0; i < 30; ++i) text += "As" + std::to_string(i) + " 0.25 0.25 0.25 " + std::string(100, '1') + "\n";
+    StructureTextNotes notes;
+    ASSERT_TRUE(ParseStructureText(text, notes));
+    EXPECT_EQ(notes.SkippedAtomLineCount, 30);
+    ASSERT_EQ(notes.SkippedAtomLines.size(), 20u);
+    EXPECT_EQ(notes.SkippedAtomLines[19].Number, 25);
+    EXPECT_EQ(notes.SkippedAtomLines[19].Text, ("As19 0.25 0.25 0.25 " + std::string(100, '1')).substr(0, 80) + "...");
+}
+
 TEST(StructureReader, AClaimedCountReservesNoMoreThanTheFileCanHold) {
     const std::optional<StructureRecord> record = ParseStructureText(Fixture("huge_count.struct"));
     ASSERT_TRUE(record);
@@ -227,11 +313,17 @@ TEST(StructureFile, ReadFailuresTellOpeningFromReading) {
     std::filesystem::create_symlink(folder.File("gone"), folder.File("dangling.struct"));
     EXPECT_EQ(ReadStructureFile(folder.File("dangling.struct")).Failure, StructureReadFailure::CannotOpen);
     std::filesystem::create_directory(folder.File("folder.struct"));
-    EXPECT_EQ(ReadStructureFile(folder.File("folder.struct")).Failure, StructureReadFailure::CannotRead);
+    EXPECT_EQ(ReadStructureFile(folder.File("folder.struct")).Failure, StructureReadFailure::Folder);
+    EXPECT_EQ(ReadStructureFile(folder.File("folder.struct/")).Failure, StructureReadFailure::Folder);
+    EXPECT_EQ(ReadStructureFile("/dev/zero").Failure, StructureReadFailure::NotAFile);
+    folder.Write("huge.struct", std::string(SampleStructureText()));
+    std::filesystem::resize_file(folder.File("huge.struct"), MAX_READ_FILE_BYTES + 1);  // sparse
+    EXPECT_EQ(ReadStructureFile(folder.File("huge.struct")).Failure, StructureReadFailure::TooLarge);
 
     const StructureReadResult bad = ReadStructureFile(test::FixturePath("structure/count_zero.struct"));
     EXPECT_EQ(bad.Failure, StructureReadFailure::CannotRead);
     EXPECT_FALSE(bad.Record);
+    EXPECT_EQ(bad.Notes.Problem.Number, 4);
 
     const StructureReadResult good = ReadStructureFile(test::FixturePath("structure/Sample.struct"));
     ASSERT_EQ(good.Failure, StructureReadFailure::None);
@@ -299,6 +391,31 @@ TEST(StructureFile, ReadFailureMessagesNameTheFile) {
               "wrong format in this file.     \nYou can refer to file \"Sample.struct\" for correct format.");
     EXPECT_EQ(reporter.Messages[1].Caption, "Error in Reading Structure File");
     EXPECT_EQ(reporter.Messages[1].Icon, MessageIcon::Warning);
+}
+
+// What no file name can be cut from, and what is no file, is named by the path as given.
+TEST(StructureFile, MessagesForWhatIsNoFileNameThePathAsGiven) {
+    const struct {
+        StructureReadFailure failure;
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {StructureReadFailure::CannotOpen, "data/", "Velarix cannot open the file \"data/\" !  "},
+        {StructureReadFailure::CannotOpen, "/", "Velarix cannot open the file \"/\" !  "},
+        {StructureReadFailure::Folder, "data/", "Velarix cannot read \"data/\": it is a folder, not a file.  "},
+        {StructureReadFailure::NotAFile, "/dev/zero",
+         "Velarix cannot read \"/dev/zero\": it is a device, a pipe or a socket, not a file.  "},
+        {StructureReadFailure::TooLarge, "/data/big.struct",
+         "Velarix cannot read \"/data/big.struct\": the file is larger than 256 MiB.  "},
+    };
+    for (const auto& c : cases) {
+        RecordingReporter reporter;
+        ReportStructureReadFailure(c.failure, c.path, reporter);
+        ASSERT_EQ(reporter.Messages.size(), 1u) << c.path;
+        EXPECT_EQ(reporter.Messages[0].Text, c.text);
+        EXPECT_EQ(reporter.Messages[0].Caption, "Velarix");
+        EXPECT_EQ(reporter.Messages[0].Icon, MessageIcon::Warning);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#pragma once
+// Two-beam dynamical diffraction by a perfect crystal plate: the widths and lengths of one
+// reflection and its rocking curves, from the three susceptibilities chi_0, chi_h and chi_-h.
+//
+// Conventions, the same in the help page "Rocking curve":
+// - The susceptibilities come in as Velarix shows them: chi = -Gamma F with
+//   F = sum (f0 + f' + i f'') exp(2 pi i h.x), so absorption makes Im chi negative. Inside,
+//   every chi is replaced by its complex conjugate, which is the physicists' convention
+//   (waves exp(i(k.r - wt)), Im chi_0 > 0 for absorption). Conjugating all fields changes no
+//   intensity, so reflectivities and transmissions do not depend on the choice.
+// - chi_h couples the incident beam into the reflected one, chi_-h the reflected beam back.
+//   They differ for a crystal without a centre of symmetry (and with absorption even their
+//   moduli differ); only the product chi_h chi_-h enters the widths.
+// - The polarization factor C (1 for sigma, |cos 2 theta_B| for pi) multiplies the whole of
+//   chi_h and chi_-h. The susceptibilities are therefore taken from the sigma calculation,
+//   whose polarization factor is 1, and C is applied here, not only to the absorptive part.
+// - alpha is the angle between the reflecting planes and the crystal surface. Bragg case:
+//   gamma_0 = sin(theta_B + alpha), gamma_h = -sin(theta_B - alpha); Laue case:
+//   gamma_0 = cos(theta_B - alpha), gamma_h = cos(theta_B + alpha); b = gamma_0/gamma_h.
+//   The direction cosines are those at the Bragg angle for the whole scan.
+// - The deviation from the Bragg condition is a(theta, E) = (lambda/d)^2 - 2 (lambda/d) sin theta,
+//   zero at the Bragg angle theta_B of the kinematic theory (the angle the main window shows);
+//   angle offsets are theta - theta_B at fixed energy, energy offsets E - E_B at fixed angle theta_B.
+//   The susceptibilities are held at their values at E_B over an energy scan.
+// - The reduced angle is eta = (a_c - a)/(2 |C| sqrt|chi_h chi_-h| / sqrt|b|), with a_c the
+//   deviation at the refraction-shifted centre; it grows with theta, and a thick Bragg crystal
+//   without absorption reflects totally for |eta| <= 1.
+// - Reflectivity is the ratio of the reflected to the incident power through the surface,
+//   |D_h/D_0|^2 / |b|; transmission |D_0(t)/D_0(0)|^2.
+
+#include <complex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velarix {
+
+enum class DiffractionGeometry { Bragg, Laue };
+enum class ScanKind { Angle, Energy };  // offsets in µrad, or in meV
+
+inline constexpr std::string_view MISSED_SURFACE_MESSAGE =
+    "The asymmetry angle makes the incident or the reflected beam miss the crystal surface.";
+inline constexpr std::string_view LAUE_NEEDS_THICKNESS_MESSAGE = "The Laue geometry needs a crystal thickness.";
+inline constexpr std::string_view BAD_THICKNESS_MESSAGE = "The crystal thickness must be a positive number.";
+inline constexpr std::string_view FORWARD_BEAM_MESSAGE = "0 0 0 is the forward beam, not a reflection.";
+
+struct Susceptibilities {
+    std::complex<double> Chi0, ChiH, ChiMinusH;  // as Velarix shows them, Im chi <= 0 for absorption
+};
+
+struct CrystalPlate {
+    DiffractionGeometry Geometry = DiffractionGeometry::Bragg;
+    double AsymmetryDegrees = 0;           // alpha
+    std::optional<double> ThicknessUm;     // none: a thick (semi-infinite) Bragg crystal
+};
+
+struct TwoBeamInput {
+    Susceptibilities Chi;
+    double BraggAngle = 0;  // radians, kinematic
+    double EnergyEv = 0;
+    int Polarization = 0;   // 0 sigma, 1 pi
+    CrystalPlate Plate;
+};
+
+// One reflection in one geometry and polarization, ready for curves.
+struct TwoBeamCase {
+    DiffractionGeometry Geometry = DiffractionGeometry::Bragg;
+    bool Thick = true;               // Bragg without a thickness
+    double ThicknessAngstrom = 0;
+    double BraggAngle = 0;           // radians
+    double EnergyEv = 0;
+    double Gamma0 = 0, GammaH = 0;   // direction cosines; GammaH < 0 in the Bragg case
+    double PolarizationFactor = 1;   // C
+    std::complex<double> Chi0;       // physicists' convention, Im > 0 for absorption
+    std::complex<double> CouplingH;         // C chi_h
+    std::complex<double> CouplingMinusH;    // C chi_-h
+    double CouplingModulus = 0;      // |C| sqrt|chi_h chi_-h|
+    double CentreDeviation = 0;      // a at the refraction-shifted centre
+
+    double B() const { return Gamma0 / GammaH; }
+    bool Coupled() const { return CouplingModulus > 0; }
+};
+
+// Empty, with the reason in *problem, when the asymmetry angle makes a beam miss the
+// surface, when a Laue crystal has no thickness or a thickness is not positive.
+std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string* problem);
+
+// The deviation a at an angle offset (radians) or an energy offset (eV), and the wave number
+// 2 pi/lambda (1/Å) there.
+struct Deviation {
+    double A = 0;
+    double WaveNumber = 0;
+};
+Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians);
+Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv);
+
+struct CurvePoint {
+    double Reflectivity = 0;
+    double Transmission = 0;  // 0 for a thick Bragg crystal
+};
+CurvePoint EvaluateTwoBeam(const TwoBeamCase& c, const Deviation& deviation);
+
+// The numbers of one reflection. Widths are those of the curve without absorption; the
+// last three come from the curve with absorption. Infinite lengths (no coupling, no
+// absorption) are +inf; the FWHM is NaN when the curve has no peak.
+struct DynamicalQuantities {
+    double ShiftMicroradians = 0;         // centre minus theta_B
+    double DarwinWidthMicroradians = 0;   // full width of total reflection, incidence angle
+    double DarwinWidthArcseconds = 0;
+    double DarwinWidthEnergyEv = 0;       // the same width in photon energy at fixed angle
+    double ExtinctionLengthUm = 0;        // lambda sqrt(gamma_0 |gamma_h|) / (pi |C| sqrt|chi_h chi_-h|)
+    double AbsorptionDepthUm = 0;         // gamma_0 |gamma_h| / (mu_0 (gamma_0 + |gamma_h|))
+    double PeakReflectivity = 0;
+    double IntegratedReflectivityMicroradians = 0;
+    double FwhmMicroradians = 0;          // width of the central peak at half its height
+};
+DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c);
+
+// The refraction-shifted centre and the Darwin width of a scan, in its own unit (µrad or meV).
+double ScanCentre(const TwoBeamCase& c, ScanKind kind);
+double ScanDarwinWidth(const TwoBeamCase& c, ScanKind kind);
+
+// The default scan: five Darwin widths either side of the centre, 1001 points.
+inline constexpr int DEFAULT_SCAN_POINTS = 1001;
+inline constexpr double DEFAULT_SCAN_HALF_WIDTHS = 5;  // Darwin widths
+struct ScanRange {
+    double Start = 0, Stop = 0, Step = 0;
+};
+ScanRange DefaultScanRange(const TwoBeamCase& c, ScanKind kind);
+
+// One point per offset, in the scan's unit.
+std::vector<CurvePoint> ComputeRockingCurve(const TwoBeamCase& c, ScanKind kind, std::span<const double> offsets);
+
+}  // namespace velarix

@@ -1,0 +1,340 @@
+#include "gui/rocking_curve_dlg.h"
+
+#include <cmath>
+#include <complex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "base/number_format.h"
+#include "core/physical_constants.h"
+#include "dynamical/dynamical_reflection.h"
+#include "gui/main_dlg.h"
+#include "gui/plot_panel.h"
+#include "gui/qt_support/message_box.h"
+
+namespace velarix::ui {
+namespace {
+
+constexpr double ARCSECONDS_PER_MICRORADIAN = 180.0 / PI * 3600.0 * 1e-6;
+constexpr int RECALCULATION_DELAY = 120;  // ms: typing "12" recalculates once, not for "1" too
+
+enum ScanChoice { SCAN_MICRORADIANS, SCAN_ARCSECONDS, SCAN_ENERGY };
+
+// Rows of the numbers table, and the cell of AppendDynamicalCells that fills each (-1: arcsec).
+struct NumberRow {
+    const char16_t* Label;
+    int Cell;
+};
+constexpr NumberRow NUMBER_ROWS[] = {
+    {u"Refraction shift (µrad)", 1},  {u"Darwin width (µrad)", 2},           {u"Darwin width (arcsec)", -1},
+    {u"Darwin width (eV)", 3},        {u"Extinction length (µm)", 4},        {u"Absorption depth (µm)", 5},
+    {u"Peak reflectivity", 6},        {u"Integrated reflectivity (µrad)", 7}, {u"FWHM (µrad)", 8},
+};
+
+QString Text(double value) { return QString::fromStdString(FormatNumber(value)); }
+
+QString ComplexText(std::complex<double> chi) {
+    const double re = chi.real() * 1e6, im = chi.imag() * 1e6;
+    return Text(re) + (im < 0 ? QStringLiteral(" − ") : QStringLiteral(" + ")) + Text(std::fabs(im)) +
+           QStringLiteral("<i>i</i>");
+}
+
+QStringList Cells(const ReflectionResult& reflection, const std::optional<DynamicalQuantities>& quantities) {
+    std::string cells;
+    AppendDynamicalCells(cells, reflection, quantities);
+    return QString::fromStdString(cells).split(QLatin1Char('\t'));
+}
+
+// An empty box stands for its default; anything else must read as a number.
+enum class Entry { Empty, Number, Invalid };
+Entry ReadEntry(const QLineEdit* edit, double& value) {
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty()) return Entry::Empty;
+    bool ok = false;
+    value = QLocale::c().toDouble(text, &ok);
+    return ok && std::isfinite(value) ? Entry::Number : Entry::Invalid;
+}
+
+QLineEdit* NumberEdit(const QString& placeholder, const char* name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
+// A label whose mnemonic moves the focus to its control.
+QLabel* Buddy(const QString& text, QWidget* control, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(control);
+    return label;
+}
+
+}  // namespace
+
+CRockingCurveDlg::CRockingCurveDlg(CMainDlg* main) : QDialog(main), main_(main) {
+    setObjectName(QStringLiteral("rockingCurveDlg"));
+    setWindowTitle(QLatin1String(ROCKING_CURVE_TITLE));
+    setSizeGripEnabled(true);
+
+    reflection_ = new QLabel(this);
+    reflection_->setObjectName(QStringLiteral("reflection"));
+    reflection_->setTextFormat(Qt::RichText);
+    susceptibilities_ = new QLabel(this);
+    susceptibilities_->setObjectName(QStringLiteral("susceptibilities"));
+    susceptibilities_->setTextFormat(Qt::RichText);
+    susceptibilities_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problem_ = new QLabel(this);
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #b00000;"));
+
+    geometry_ = new QComboBox(this);
+    geometry_->setObjectName(QStringLiteral("geometry"));
+    geometry_->addItems({QStringLiteral("Bragg (reflection)"), QStringLiteral("Laue (transmission)")});
+    asymmetry_ = NumberEdit(QStringLiteral("0"), "asymmetry", this);
+    asymmetry_->setToolTip(QStringLiteral(u"Angle α between the reflecting planes and the surface; "
+                                          u"α > 0 makes the incident beam steeper in Bragg geometry."));
+    thickness_ = NumberEdit(QStringLiteral("thick"), "thickness", this);
+    thickness_->setToolTip(QStringLiteral("Empty: a thick crystal (Bragg only)."));
+    scan_ = new QComboBox(this);
+    scan_->setObjectName(QStringLiteral("scan"));
+    scan_->addItems({QStringLiteral(u"Angle (µrad)"), QStringLiteral("Angle (arcsec)"), QStringLiteral("Energy (meV)")});
+    from_ = NumberEdit(QStringLiteral("auto"), "rangeFrom", this);
+    to_ = NumberEdit(QStringLiteral("auto"), "rangeTo", this);
+    const QString rangeTip = QStringLiteral("Empty: five Darwin widths either side of the refraction-shifted centre.");
+    from_->setToolTip(rangeTip);
+    to_->setToolTip(rangeTip);
+
+    auto* crystal = new QGroupBox(QStringLiteral("Crystal plate"), this);
+    auto* crystalForm = new QFormLayout(crystal);
+    crystalForm->addRow(QStringLiteral("&Geometry:"), geometry_);
+    auto* asymmetryRow = new QHBoxLayout;
+    asymmetryRow->addWidget(asymmetry_);
+    asymmetryRow->addWidget(new QLabel(QStringLiteral(u"°"), crystal));
+    asymmetryRow->addStretch(1);
+    crystalForm->addRow(Buddy(QStringLiteral("&Asymmetry:"), asymmetry_, crystal), asymmetryRow);
+    auto* thicknessRow = new QHBoxLayout;
+    thicknessRow->addWidget(thickness_);
+    thicknessRow->addWidget(new QLabel(QStringLiteral(u"µm"), crystal));
+    thicknessRow->addStretch(1);
+    crystalForm->addRow(Buddy(QStringLiteral("T&hickness:"), thickness_, crystal), thicknessRow);
+
+    auto* scan = new QGroupBox(QStringLiteral("Scan"), this);
+    auto* scanForm = new QFormLayout(scan);
+    scanForm->addRow(QStringLiteral("&Scan:"), scan_);
+    auto* rangeRow = new QHBoxLayout;
+    rangeRow->addWidget(from_);
+    rangeRow->addWidget(Buddy(QStringLiteral("t&o"), to_, scan));
+    rangeRow->addWidget(to_);
+    rangeRow->addStretch(1);
+    scanForm->addRow(Buddy(QStringLiteral("&From:"), from_, scan), rangeRow);
+
+    numbers_ = new QTableWidget(static_cast<int>(std::size(NUMBER_ROWS)), 2, this);
+    numbers_->setObjectName(QStringLiteral("numbers"));
+    numbers_->setHorizontalHeaderLabels({QStringLiteral(u"σ"), QStringLiteral(u"π")});
+    QStringList rowLabels;
+    for (const NumberRow& row : NUMBER_ROWS) rowLabels << QString::fromUtf16(row.Label);
+    numbers_->setVerticalHeaderLabels(rowLabels);
+    numbers_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    numbers_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    numbers_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    numbers_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    numbers_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    numbers_->setMinimumWidth(380);
+    numbers_->setFixedHeight(numbers_->horizontalHeader()->sizeHint().height() +
+                             numbers_->rowCount() * numbers_->verticalHeader()->defaultSectionSize() +
+                             2 * numbers_->frameWidth());
+
+    panel_ = new CPlotPanel(this);
+    panel_->setObjectName(QStringLiteral("plotPanel"));
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(crystal);
+    left->addWidget(scan);
+    left->addWidget(numbers_);
+    left->addWidget(susceptibilities_);
+    left->addStretch(1);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addWidget(panel_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(reflection_);
+    layout->addWidget(problem_);
+    layout->addLayout(columns, 1);
+    resize(1180, 640);
+
+    recalculation_ = new QTimer(this);
+    recalculation_->setSingleShot(true);
+    recalculation_->setInterval(RECALCULATION_DELAY);
+    connect(recalculation_, &QTimer::timeout, this, &CRockingCurveDlg::Recalculate);
+    auto later = [this] { recalculation_->start(); };
+    connect(main_, &CMainDlg::InputsChanged, this, later, Qt::QueuedConnection);
+    connect(geometry_, &QComboBox::currentIndexChanged, this, later);
+    connect(scan_, &QComboBox::currentIndexChanged, this, [this] {
+        // Offsets typed for one unit mean nothing in another.
+        from_->clear();
+        to_->clear();
+        recalculation_->start();
+    });
+    for (QLineEdit* edit : {asymmetry_, thickness_, from_, to_}) connect(edit, &QLineEdit::textEdited, this, later);
+
+    Recalculate();
+}
+
+QString CRockingCurveDlg::Problem() const { return problem_->text(); }
+
+QString CRockingCurveDlg::ReflectionText() const { return reflection_->text(); }
+
+void CRockingCurveDlg::ShowProblem(const QString& text) {
+    problem_->setText(text);
+    problem_->setHidden(text.isEmpty());
+    if (text.isEmpty()) return;
+    for (int row = 0; row < numbers_->rowCount(); ++row)
+        for (int column = 0; column < 2; ++column) numbers_->setItem(row, column, new QTableWidgetItem);
+    susceptibilities_->clear();
+    panel_->Clear();
+    panel_->Replot();
+}
+
+void CRockingCurveDlg::Recalculate() {
+    recalculation_->stop();
+    const MainWindowInputs inputs = main_->CurrentInputs();
+    const double h = inputs.H, k = inputs.K, l = inputs.L;
+    const QString hkl = QStringLiteral("%1 %2 %3").arg(h).arg(k).arg(l);
+    const QString name = inputs.Structure && inputs.Structure->IsDefined()
+                             ? FromFileText(inputs.Structure->CrystalName)
+                             : QStringLiteral("No crystal structure");
+    reflection_->setText(QStringLiteral("<b>%1</b> &nbsp; reflection <b>%2</b> &nbsp; at %3 keV, %4 K")
+                             .arg(name.toHtmlEscaped(), hkl, FromFileText(inputs.EnergyText).toHtmlEscaped(),
+                                  FromFileText(inputs.TemperatureText).toHtmlEscaped()));
+
+    RecordingReporter messages;
+    auto reported = [&](const QString& fallback) {
+        QStringList texts;
+        for (const Message& m : messages.Messages) texts << FromFileText(m.Text).trimmed();
+        return texts.isEmpty() ? fallback : texts.join(QLatin1Char('\n'));
+    };
+    if (inputs.Tables == nullptr) return ShowProblem(QStringLiteral("The element data are not loaded."));
+    DynamicalCalculation calculation(*inputs.Tables, inputs.Structure, inputs.EnergyText, inputs.TemperatureText,
+                                     messages);
+    if (calculation.Outcome() != CalculationOutcome::Completed) return ShowProblem(reported(QString()));
+    if (h == 0 && k == 0 && l == 0) return ShowProblem(QString::fromLatin1(FORWARD_BEAM_MESSAGE));
+
+    CrystalPlate plate;
+    plate.Geometry = geometry_->currentIndex() == 1 ? DiffractionGeometry::Laue : DiffractionGeometry::Bragg;
+    double value = 0;
+    switch (ReadEntry(asymmetry_, value)) {
+    case Entry::Invalid:
+        return ShowProblem(QStringLiteral("The asymmetry angle must be a number of degrees."));
+    case Entry::Number:
+        if (!(std::fabs(value) < 90)) return ShowProblem(QStringLiteral("The asymmetry angle must lie between -90 and 90 degrees."));
+        plate.AsymmetryDegrees = value;
+        break;
+    case Entry::Empty:
+        break;
+    }
+    switch (ReadEntry(thickness_, value)) {
+    case Entry::Invalid:
+        return ShowProblem(QString::fromLatin1(BAD_THICKNESS_MESSAGE));
+    case Entry::Number:
+        plate.ThicknessUm = value;
+        break;
+    case Entry::Empty:
+        break;
+    }
+
+    const DynamicalReflection reflection = calculation.Evaluate(h, k, l, plate, 0, messages);
+    if (reflection.Reflection.Outcome == CalculationOutcome::NoDiffraction)
+        return ShowProblem(hkl + QStringLiteral(": No diffraction! The reflection lies beyond the Bragg limit."));
+    if (!reflection.Input) return ShowProblem(reported(QStringLiteral("Failed!")));
+    TwoBeamInput inputPi = *reflection.Input;
+    inputPi.Polarization = 1;
+    std::string refusal;
+    const std::optional<TwoBeamCase> sigma = PrepareTwoBeam(*reflection.Input, &refusal);
+    const std::optional<TwoBeamCase> pi = PrepareTwoBeam(inputPi, &refusal);
+    if (!sigma || !pi) return ShowProblem(QString::fromStdString(refusal));
+
+    const int choice = scan_->currentIndex();
+    const ScanKind kind = choice == SCAN_ENERGY ? ScanKind::Energy : ScanKind::Angle;
+    const double unit = choice == SCAN_ARCSECONDS ? ARCSECONDS_PER_MICRORADIAN : 1.0;  // display per scan unit
+    ScanRange range = DefaultScanRange(*sigma, kind);
+    double from = 0, to = 0;
+    const Entry fromEntry = ReadEntry(from_, from), toEntry = ReadEntry(to_, to);
+    if (fromEntry == Entry::Invalid || toEntry == Entry::Invalid)
+        return ShowProblem(QStringLiteral("The scan range must be numbers."));
+    if (fromEntry == Entry::Number) range.Start = from / unit;
+    if (toEntry == Entry::Number) range.Stop = to / unit;
+    if (!(range.Stop > range.Start)) return ShowProblem(QStringLiteral("The scan range must end above its start."));
+    ShowProblem(QString());
+
+    // The numbers, with the texts velarix-calc dynamical prints.
+    const DynamicalQuantities quantities[] = {ComputeDynamicalQuantities(*sigma), ComputeDynamicalQuantities(*pi)};
+    for (int column = 0; column < 2; ++column) {
+        const QStringList cells = Cells(reflection.Reflection, quantities[column]);
+        for (int row = 0; row < numbers_->rowCount(); ++row) {
+            const int cell = NUMBER_ROWS[row].Cell;
+            const QString text = cell < 0 ? Text(quantities[column].DarwinWidthArcseconds) : cells.value(cell);
+            auto* item = new QTableWidgetItem(text.isEmpty() ? QStringLiteral(u"—") : text);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            numbers_->setItem(row, column, item);
+        }
+    }
+    const Susceptibilities& chi = reflection.Input->Chi;
+    susceptibilities_->setText(
+        QStringLiteral(u"<i>θ</i><sub>B</sub> = %1°<br><i>χ</i><sub>0</sub> = %2<br><i>χ</i><sub>h</sub> = %3"
+                       u"<br><i>χ</i><sub>−h</sub> = %4 &nbsp; (×10⁻⁶; Im <i>χ</i> &lt; 0 absorbs)")
+            .arg(Cells(reflection.Reflection, std::nullopt).value(0), ComplexText(chi.Chi0), ComplexText(chi.ChiH),
+                 ComplexText(chi.ChiMinusH)));
+
+    // The curves of both polarizations over one scan.
+    std::vector<double> offsets;
+    const int points = DEFAULT_SCAN_POINTS;
+    for (int i = 0; i < points; ++i) offsets.push_back(range.Start + (range.Stop - range.Start) * i / (points - 1));
+    const std::vector<CurvePoint> curves[] = {ComputeRockingCurve(*sigma, kind, offsets),
+                                              ComputeRockingCurve(*pi, kind, offsets)};
+    QVector<double> x, reflectivity[2], transmission[2];
+    QVector<QStringList> rows;
+    for (int i = 0; i < points; ++i) {
+        x << offsets[i] * unit;
+        QStringList row{Text(x.back())};
+        for (int p = 0; p < 2; ++p) {
+            reflectivity[p] << curves[p][i].Reflectivity;
+            transmission[p] << curves[p][i].Transmission;
+            row << Text(curves[p][i].Reflectivity) << Text(curves[p][i].Transmission);
+        }
+        rows << row;
+    }
+    const bool transmits = !sigma->Thick;
+    const QString xTitle = choice == SCAN_ENERGY     ? QStringLiteral(u"ΔE = E − EB (meV)")
+                           : choice == SCAN_ARCSECONDS ? QStringLiteral(u"Δθ = θ − θB (arcsec)")
+                                                       : QStringLiteral(u"Δθ = θ − θB (µrad)");
+    panel_->Clear();
+    panel_->SetAxes(xTitle, transmits ? QStringLiteral("Reflectivity, transmission") : QStringLiteral("Reflectivity"));
+    panel_->AddSeries(QStringLiteral(u"σ reflectivity"), x, reflectivity[0]);
+    panel_->AddSeries(QStringLiteral(u"π reflectivity"), x, reflectivity[1], true);
+    if (transmits) {
+        panel_->AddSeries(QStringLiteral(u"σ transmission"), x, transmission[0]);
+        panel_->AddSeries(QStringLiteral(u"π transmission"), x, transmission[1], true);
+    }
+    panel_->AddMarker(ScanCentre(*sigma, kind) * unit, QStringLiteral("centre"));
+    panel_->SetTable({QStringLiteral("offset"), QStringLiteral("reflectivity"), QStringLiteral("transmission"),
+                      QStringLiteral("reflectivity_pi"), QStringLiteral("transmission_pi")},
+                     rows);
+    panel_->Replot();
+}
+
+}  // namespace velarix::ui

@@ -1,0 +1,164 @@
+// velarix-calc dynamical and rocking, run in this process on the sample structure.
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "base/number_parse.h"
+#include "cli/velarix_calc.h"
+#include "dynamical/dynamical_reflection.h"
+#include "structure/sample_structure.h"
+#include "tests/support/test_paths.h"
+
+namespace velarix::cli {
+namespace {
+
+using ::testing::HasSubstr;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (const char ch : text) {
+        if (ch == separator)
+            parts.emplace_back();
+        else
+            parts.back().push_back(ch);
+    }
+    if (separator == '\n' && parts.back().empty()) parts.pop_back();
+    return parts;
+}
+
+double Number(const std::string& text) { return ParseNumber(text.c_str()); }
+
+struct CalcRun {
+    int Status = -1;
+    std::vector<std::string> Lines;
+    std::string Messages;
+};
+
+CalcRun Calc(const std::vector<std::string>& args) {
+    std::vector<std::string_view> views(args.begin(), args.end());
+    Output out;
+    RecordingReporter messages;
+    CalcRun run;
+    run.Status = RunVelarixCalc(views, test::BinDir(), out, messages);
+    run.Lines = Split(out.Text(), '\n');
+    for (const Message& m : messages.Messages) run.Messages += m.Text + "\n";
+    return run;
+}
+
+class DynamicalCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override { folder.Write("Sample.struct", std::string(SampleStructureText())); }
+    std::vector<std::string> Args(std::vector<std::string> args) const {
+        args.insert(args.begin() + 1, folder.File("Sample.struct"));
+        return args;
+    }
+    test::TemporaryFolder folder;
+};
+
+TEST_F(DynamicalCommandTest, TableOfSiliconWithEmptyCellsWhereNothingReflects) {
+    const CalcRun run = Calc(Args({"dynamical", "--hkl", "1", "1", "1", "--hkl", "0", "0", "0", "--hkl", "9", "9", "9",
+                               "--hkl", "2", "0", "0", "--energy", "8.048"}));
+    ASSERT_EQ(run.Status, EXIT_DONE) << run.Messages;
+    ASSERT_EQ(run.Lines.size(), 5u);
+    EXPECT_EQ(run.Lines[0] + "\n", DYNAMICAL_HEADER);
+    const std::vector<std::string> r111 = Split(run.Lines[1], '\t');
+    ASSERT_EQ(r111.size(), 12u);
+    EXPECT_EQ(r111[3], "14.22200781");
+    EXPECT_NEAR(Number(r111[5]), 34, 1.5);   // Darwin width, µrad
+    EXPECT_NEAR(Number(r111[7]), 1.5, 0.1);  // extinction length, µm
+    EXPECT_NEAR(Number(r111[9]), 0.94, 0.02);
+    // Beyond the Bragg limit and the forward beam: the theta text of reflections, then empty cells.
+    EXPECT_EQ(run.Lines[2], "0\t0\t0\t0\t\t\t\t\t\t\t\t");
+    EXPECT_EQ(run.Lines[3], "9\t9\t9\tNo diffraction!\t\t\t\t\t\t\t\t");
+    // Forbidden: nothing reflects, so no extinction length and no FWHM.
+    const std::vector<std::string> r200 = Split(run.Lines[4], '\t');
+    EXPECT_EQ(r200[5], "0");
+    EXPECT_EQ(r200[7], "");
+    EXPECT_EQ(r200[9], "0");
+    EXPECT_EQ(r200[11], "");
+}
+
+TEST_F(DynamicalCommandTest, PlateOptionsChangeTheNumbers) {
+    auto row = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"dynamical", "--hkl", "2", "2", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CalcRun run = Calc(Args(args));
+        EXPECT_EQ(run.Status, EXIT_DONE) << run.Messages;
+        return run.Lines.size() == 2 ? Split(run.Lines[1], '\t') : std::vector<std::string>(12);
+    };
+    const auto thick = row({});
+    const auto steep = row({"--asymmetry", "10"});
+    const auto laue = row({"--geometry", "laue", "--thickness", "100"});
+    const auto pi = row({"--polarization", "pi"});
+    // 1/sqrt|b| for the incidence width.
+    const double theta = Number(thick[3]) * 3.14159265358979 / 180, alpha = 10 * 3.14159265358979 / 180;
+    EXPECT_NEAR(Number(steep[5]) / Number(thick[5]), std::sqrt(std::sin(theta - alpha) / std::sin(theta + alpha)), 1e-6);
+    EXPECT_NEAR(Number(laue[4]), 0, 1e-6);  // a symmetric Laue crystal is not shifted
+    EXPECT_LT(Number(pi[5]), Number(thick[5]));
+}
+
+TEST_F(DynamicalCommandTest, RockingCurveDefaultsAndRange) {
+    const CalcRun dynamical = Calc(Args({"dynamical", "--hkl", "1", "1", "1"}));
+    const std::vector<std::string> row = Split(dynamical.Lines.at(1), '\t');
+    const double shift = Number(row[4]), width = Number(row[5]);
+
+    const CalcRun run = Calc(Args({"rocking", "--hkl", "1", "1", "1"}));
+    ASSERT_EQ(run.Status, EXIT_DONE) << run.Messages;
+    ASSERT_EQ(run.Lines.size(), 1002u);
+    EXPECT_EQ(run.Lines[0] + "\n", ROCKING_HEADER);
+    const auto first = Split(run.Lines[1], '\t'), middle = Split(run.Lines[501], '\t'), last = Split(run.Lines[1001], '\t');
+    EXPECT_NEAR(Number(first[0]), shift - 5 * width, 1e-6);
+    EXPECT_NEAR(Number(middle[0]), shift, 1e-6);
+    EXPECT_NEAR(Number(last[0]), shift + 5 * width, 1e-6);
+    EXPECT_GT(Number(middle[1]), 0.9);
+    EXPECT_EQ(middle[2], "0");  // thick Bragg: nothing goes through
+
+    // Both ends of --range are included; a thin plate transmits.
+    const CalcRun range = Calc(Args({"rocking", "--hkl", "1", "1", "1", "--range", "-10:10:2.5", "--thickness", "2"}));
+    ASSERT_EQ(range.Status, EXIT_DONE) << range.Messages;
+    ASSERT_EQ(range.Lines.size(), 10u);
+    EXPECT_EQ(Split(range.Lines[1], '\t')[0], "-10");
+    EXPECT_EQ(Split(range.Lines[9], '\t')[0], "10");
+    EXPECT_GT(Number(Split(range.Lines[5], '\t')[2]), 0.1);
+
+    // An energy scan is centred on the refraction shift in meV.
+    const CalcRun energy = Calc(Args({"rocking", "--hkl", "1", "1", "1", "--scan", "energy"}));
+    ASSERT_EQ(energy.Lines.size(), 1002u);
+    EXPECT_GT(Number(Split(energy.Lines[501], '\t')[0]), 0);
+    EXPECT_GT(Number(Split(energy.Lines[501], '\t')[1]), 0.9);
+}
+
+TEST_F(DynamicalCommandTest, Refusals) {
+    struct Case {
+        std::vector<std::string> Args;
+        int Status;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {{"rocking", "--hkl", "0", "0", "0"}, EXIT_USAGE, "0 0 0 is the forward beam"},
+        {{"rocking", "--hkl", "1", "1", "1", "--hkl", "2", "2", "0"}, EXIT_USAGE, "exactly one reflection"},
+        {{"rocking", "--max-index", "2"}, EXIT_USAGE, "exactly one reflection"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--geometry", "laue"}, EXIT_USAGE, "needs --thickness"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--thickness", "0"}, EXIT_USAGE, "positive number of micrometres"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--asymmetry", "90"}, EXIT_USAGE, "between -90 and 90"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--geometry", "mirror"}, EXIT_USAGE, "bragg or laue"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--scan", "energy"}, EXIT_USAGE, "unknown option --scan"},
+        {{"rocking", "--hkl", "1", "1", "1", "--range", "5:1:1"}, EXIT_USAGE, "START <= STOP"},
+        {{"rocking", "--hkl", "1", "1", "1", "--range", "-5:5:0"}, EXIT_USAGE, "STEP > 0"},
+        {{"rocking", "--hkl", "1", "1", "1", "--asymmetry", "15"}, EXIT_FAILED, "1 1 1: The asymmetry angle"},
+        {{"rocking", "--hkl", "9", "9", "9"}, EXIT_FAILED, "No diffraction!"},
+        {{"dynamical", "--hkl", "1", "1", "1", "--hkl", "2", "2", "0", "--hkl", "1", "1", "1", "--asymmetry", "20"},
+         EXIT_FAILED, "the same for 1 more reflection"},
+    };
+    for (const Case& test : cases) {
+        const CalcRun run = Calc(Args(test.Args));
+        EXPECT_EQ(run.Status, test.Status) << test.Args.back();
+        EXPECT_THAT(run.Messages, HasSubstr(test.Message)) << test.Args.back();
+    }
+}
+
+}  // namespace
+}  // namespace velarix::cli

@@ -1,0 +1,159 @@
+// The Rocking Curve window: it opens from its button and from Alt+N, shows what the dynamical
+// module (and so velarix-calc dynamical) gives for the main window's inputs, follows them as
+// they change, and says plainly why it shows nothing.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <qcustomplot.h>
+
+#include "dynamical/dynamical_reflection.h"
+#include "gui/plot_panel.h"
+#include "gui/rocking_curve_dlg.h"
+#include "gui/spin_edit.h"
+#include "tests/gui/gui_test_support.h"
+
+using namespace velarix;
+using namespace velarix::test;
+using velarix::ui::CMainDlg;
+using velarix::ui::CRockingCurveDlg;
+using velarix::ui::CSpinEdit;
+
+namespace {
+
+CRockingCurveDlg* OpenWindow(CMainDlg& main) { return main.findChild<CRockingCurveDlg*>(QStringLiteral("rockingCurveDlg")); }
+
+// Types h, k, l into the main window and leaves the last box, which commits its value.
+void EnterReflection(CMainDlg& main, const QString& h, const QString& k, const QString& l) {
+    Retype(Child<CSpinEdit>(main, "hEdit"), h);
+    Retype(Child<CSpinEdit>(main, "kEdit"), k);
+    Retype(Child<CSpinEdit>(main, "lEdit"), l);
+    Child<CSpinEdit>(main, "hEdit")->setFocus();
+}
+
+// The sigma column of the numbers table as velarix-calc dynamical prints the row (after theta).
+QStringList ExpectedSigmaCells(const CMainDlg& main, double h, double k, double l) {
+    const ui::MainWindowInputs inputs = main.CurrentInputs();
+    RecordingReporter messages;
+    DynamicalCalculation calculation(*inputs.Tables, inputs.Structure, inputs.EnergyText, inputs.TemperatureText,
+                                     messages);
+    const DynamicalReflection reflection = calculation.Evaluate(h, k, l, {}, 0, messages);
+    std::string problem;
+    std::string cells;
+    AppendDynamicalCells(cells, reflection.Reflection, ComputeReflectionQuantities(reflection, &problem));
+    return QString::fromStdString(cells).split('\t');
+}
+
+}  // namespace
+
+class RockingCurveTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensFromTheButtonAndFromAltN() {
+        ShownWindow window;
+        auto* button = Child<QPushButton>(*window, "rockingCurveButton");
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        CRockingCurveDlg* dialog = OpenWindow(*window);
+        QVERIFY(dialog != nullptr);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QString("Rocking Curve"));
+        // No structure yet: the calculation's own message, and nothing drawn.
+        QVERIFY(dialog->Problem().contains("Crystal Structure"));
+        QCOMPARE(dialog->Panel()->Plot()->graphCount(), 0);
+        // The button brings back the one window rather than opening another.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(window->findChildren<CRockingCurveDlg*>().size(), 1);
+        dialog->close();
+        QTRY_VERIFY(OpenWindow(*window) == nullptr);
+
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&*window));
+        auto* hEdit = Child<CSpinEdit>(*window, "hEdit");
+        hEdit->setFocus();
+        QTest::keyClick(hEdit, Qt::Key_N, Qt::AltModifier);
+        QTRY_VERIFY(OpenWindow(*window) != nullptr);  // a mnemonic clicks the button after a short delay
+        QVERIFY(OpenWindow(*window)->isVisible());
+    }
+
+    void showsTheNumbersOfTheMainWindowsReflectionAndFollowsIt() {
+        ShownWindow window;
+        window->SetStructure(SampleSilicon());
+        EnterReflection(*window, "1", "1", "1");
+        QTest::mouseClick(Child<QPushButton>(*window, "rockingCurveButton"), Qt::LeftButton);
+        CRockingCurveDlg* dialog = OpenWindow(*window);
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->Problem(), QString());
+        QVERIFY(dialog->ReflectionText().contains("1 1 1"));
+        QVERIFY(dialog->ReflectionText().contains("Silicon"));
+
+        QStringList expected = ExpectedSigmaCells(*window, 1, 1, 1);
+        QTableWidget* numbers = dialog->Numbers();
+        QCOMPARE(numbers->item(0, 0)->text(), expected[1]);  // refraction shift
+        QCOMPARE(numbers->item(1, 0)->text(), expected[2]);  // Darwin width, µrad
+        QCOMPARE(numbers->item(4, 0)->text(), expected[4]);  // extinction length
+        QCOMPARE(numbers->item(6, 0)->text(), expected[6]);  // peak reflectivity
+        const double width = numbers->item(1, 0)->text().toDouble();
+        QVERIFY(width > 32 && width < 36);
+        // pi narrower; a thick Bragg crystal: reflectivity of sigma and pi only.
+        QVERIFY(numbers->item(1, 1)->text().toDouble() < width);
+        QCOMPARE(dialog->Panel()->Plot()->graphCount(), 2);
+        QCOMPARE(dialog->Panel()->TableText().count('\n'), 1 + DEFAULT_SCAN_POINTS);
+        QVERIFY(dialog->Panel()->TableText().startsWith("offset\treflectivity\ttransmission\t"));
+
+        // The main window's reflection changes: the window follows.
+        window->activateWindow();
+        EnterReflection(*window, "2", "2", "0");
+        QTRY_VERIFY(dialog->ReflectionText().contains("2 2 0"));
+        expected = ExpectedSigmaCells(*window, 2, 2, 0);
+        QTRY_COMPARE(numbers->item(1, 0)->text(), expected[2]);
+
+        // 0 0 0, and a reflection beyond the Bragg limit, say why nothing is shown.
+        EnterReflection(*window, "0", "0", "0");
+        QTRY_COMPARE(dialog->Problem(), QString::fromLatin1(FORWARD_BEAM_MESSAGE));
+        QCOMPARE(dialog->Panel()->Plot()->graphCount(), 0);
+        EnterReflection(*window, "9", "9", "9");
+        QTRY_VERIFY(dialog->Problem().contains("No diffraction!"));
+        EnterReflection(*window, "1", "1", "1");
+        QTRY_COMPARE(dialog->Problem(), QString());
+    }
+
+    void plateAndScanInputs() {
+        ShownWindow window;
+        window->SetStructure(SampleSilicon());
+        EnterReflection(*window, "1", "1", "1");
+        window->OnRockingCurve();
+        CRockingCurveDlg* dialog = OpenWindow(*window);
+        QVERIFY(dialog != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+
+        auto* geometry = Child<QComboBox>(*dialog, "geometry");
+        Choose(geometry, 1);
+        QTRY_COMPARE(dialog->Problem(), QString::fromLatin1(LAUE_NEEDS_THICKNESS_MESSAGE));
+        Retype(Child<QLineEdit>(*dialog, "thickness"), "100");
+        QTRY_COMPARE(dialog->Problem(), QString());
+        QCOMPARE(dialog->Panel()->Plot()->graphCount(), 4);  // reflectivity and transmission, sigma and pi
+
+        Choose(geometry, 0);
+        Retype(Child<QLineEdit>(*dialog, "thickness"), "");
+        Retype(Child<QLineEdit>(*dialog, "asymmetry"), "20");
+        QTRY_COMPARE(dialog->Problem(), QString::fromLatin1(MISSED_SURFACE_MESSAGE));
+        Retype(Child<QLineEdit>(*dialog, "asymmetry"), "-5");
+        QTRY_COMPARE(dialog->Problem(), QString());
+
+        // An energy scan over a range of one's own, both ends included.
+        Choose(Child<QComboBox>(*dialog, "scan"), 2);
+        Retype(Child<QLineEdit>(*dialog, "rangeFrom"), "-1000");
+        Retype(Child<QLineEdit>(*dialog, "rangeTo"), "3000");
+        QTRY_VERIFY(dialog->Panel()->TableText().split('\n').value(1).startsWith("-1000\t"));
+        QVERIFY(dialog->Panel()->TableText().split('\n').value(DEFAULT_SCAN_POINTS).startsWith("3000\t"));
+        QVERIFY(dialog->Panel()->Plot()->xAxis->label().contains("meV"));
+    }
+};
+
+QTEST_MAIN(RockingCurveTest)
+#include "rocking_curve_test.moc"
