@@ -1,6 +1,6 @@
 // The Loop window's reflection list of the sample silicon down to d = 0.3 Å: every reflection
 // (about 25,000), one row per set of equal d and |F|, extinct ones left out, and the table
-// that the window shows and saves. Target: below 0.2 s. At Cu K-alpha1 the rows below 0.77 Å
+// that the window shows and saves, with each set's Darwin width. Target: below 0.2 s. At Cu K-alpha1 the rows below 0.77 Å
 // do not diffract; at 60 keV all of them do (those below 0.34 Å are refused by the form
 // factor, each with its message).
 
@@ -13,6 +13,7 @@
 #include "calculation/prepared_calculation.h"
 #include "calculation/reflection_rows.h"
 #include "core/element_data_file.h"
+#include "dynamical/loop_darwin_width.h"
 #include "structure/sample_structure.h"
 #include "structure/structure_file.h"
 
@@ -31,7 +32,8 @@ void BM_LoopReflectionListOfTheSample(benchmark::State& state) {
         RecordingReporter messages;
         PreparedCalculation prepared(*tables, &structure, energy, "293.15", 0, messages);
         const std::vector<ReflectionListRow> list = ListReflections(prepared, {0.3, true, 1e-6}, messages);
-        const LoopTable table = MakeReflectionListTable(list, true);
+        LoopTable table = MakeReflectionListTable(list, true);
+        AddDarwinWidthColumn(table, list, *tables, structure, energy, "293.15", 0);
         benchmark::DoNotOptimize(table.TableText.data());
         sets = list.size();
         rows = 0;

@@ -15,6 +15,7 @@ enum class LoopColumn {
     AbsChi,       // |chi_h| = |F| Gamma, in 10^-6
     Absorption,   // mu of 0 0 0 at the row's energy and temperature, 1/µm
     Multiplicity,
+    DarwinWidth,  // thick crystal, symmetric Bragg case, µrad (added by dynamical/)
 };
 
 struct LoopTable {

@@ -30,6 +30,7 @@
 #include "base/number_parse.h"
 #include "calculation/prepared_calculation.h"
 #include "core/physical_constants.h"
+#include "dynamical/loop_darwin_width.h"
 #include "gui/main_dlg.h"
 #include "gui/plot_panel.h"
 #include "gui/qt_support/message_box.h"
@@ -61,6 +62,7 @@ QString ColumnTitle(LoopColumn column) {
     case LoopColumn::AbsChi: return QStringLiteral(u"|χh| (10⁻⁶)");
     case LoopColumn::Absorption: return QStringLiteral(u"μ₀₀₀ (µm⁻¹)");
     case LoopColumn::Multiplicity: return QStringLiteral("Multiplicity");
+    case LoopColumn::DarwinWidth: return QStringLiteral(u"Darwin w. (µrad)");
     }
     return {};
 }
@@ -79,6 +81,7 @@ QString AxisTitle(LoopColumn column) {
     case LoopColumn::AbsChi: return QStringLiteral(u"|χh| (10⁻⁶)");
     case LoopColumn::Absorption: return QStringLiteral(u"Linear absorption μ of 0 0 0 (µm⁻¹)");
     case LoopColumn::Multiplicity: return QStringLiteral("Multiplicity");
+    case LoopColumn::DarwinWidth: return QStringLiteral(u"Darwin width, thick symmetric Bragg crystal (µrad)");
     default: return ColumnTitle(column);
     }
 }
@@ -285,7 +288,7 @@ void CLoopDlg::BuildLayout() {
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
-    splitter->setSizes({700, 560});  // room for the table's columns without scrolling
+    splitter->setSizes({850, 490});  // room for the table's columns without scrolling
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
@@ -318,7 +321,7 @@ void CLoopDlg::BuildLayout() {
     layout->addWidget(tabs_);
     layout->addWidget(splitter, 1);
     layout->addLayout(buttons);
-    resize(1280, 680);
+    resize(1360, 680);
 }
 
 void CLoopDlg::SetKind(Kind kind) { tabs_->setCurrentIndex(kind); }
@@ -427,8 +430,12 @@ void CLoopDlg::Run() {
                                          job->Polarization, job->Messages);
             const std::vector<ReflectionListRow> rows =
                 ListReflections(prepared, job->ListOptions, job->Messages, control);
+            if (!job->CancelFlag.load()) {
+                job->Result = MakeReflectionListTable(rows, job->ListOptions.Unique);
+                AddDarwinWidthColumn(job->Result, rows, *job->Tables, job->Structure, job->EnergyText,
+                                     job->TemperatureText, job->Polarization, &job->CancelFlag);
+            }
             job->Completed = !job->CancelFlag.load();
-            if (job->Completed) job->Result = MakeReflectionListTable(rows, job->ListOptions.Unique);
         } else {
             ScanRequest request;
             request.Structure = &job->Structure;

@@ -102,6 +102,18 @@ private slots:
         QCOMPARE(QString::fromStdString(f.loop->Table().TableText), expected);
         QCOMPARE(f.loop->Panel()->TableText(), expected);
 
+        // The Darwin width beside each set is what velarix-calc dynamical prints for its
+        // reflection (a thick crystal, symmetric Bragg case, sigma).
+        QCOMPARE(f.loop->Table().Columns.back(), LoopColumn::DarwinWidth);
+        const QString dynamical = VelarixCalc({"dynamical", f.SamplePath(), "--hkl", "1", "1", "1"});
+        bool found = false;
+        for (const std::vector<std::string>& row : f.loop->Table().Texts)
+            if (row[0] == "1" && row[1] == "1" && row[2] == "1") {
+                QCOMPARE(QString::fromStdString(row.back()), dynamical.split('\n')[1].section('\t', 5, 5));
+                found = true;
+            }
+        QVERIFY(found);
+
         // The visible table: one row per set, sortable by the numbers behind the texts.
         auto* view = Child<QTableView>(*f.loop, "table");
         QCOMPARE(view->model()->rowCount(), expected.count('\n') - 1);
