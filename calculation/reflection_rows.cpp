@@ -145,9 +145,18 @@ std::vector<ReflectionListRow> MergeEqualRows(std::vector<ReflectionListRow> row
     return merged;
 }
 
+std::string TooManyReflectionsMessage(std::size_t count) {
+    return "The reflections down to d min are " + std::to_string(count) + ", more than " +
+           std::to_string(MAX_LISTED_REFLECTIONS) + ": please choose a larger d min.   ";
+}
+
 std::vector<ReflectionListRow> ListReflections(PreparedCalculation& prepared, const ReflectionListOptions& options,
                                                Reporter& reporter, const TableControl& control) {
     const std::vector<ReflectionRun> runs = SpacingRuns(prepared, options.MinSpacing);
+    if (const std::size_t count = CountReflections(runs); count > MAX_LISTED_REFLECTIONS) {
+        reporter.Warn(TooManyReflectionsMessage(count));
+        return {};
+    }
     std::vector<ReflectionListRow> rows(CountReflections(runs));
     const bool finished = EvaluateReflectionRuns(
         prepared, runs, reporter,

@@ -47,8 +47,15 @@ struct ReflectionListOptions {
     double ExtinctionFraction = 0;
 };
 
+// A list is held whole (to be sorted and merged); beyond this many reflections it is refused
+// rather than let run the machine out of memory (about 200 bytes each).
+inline constexpr std::size_t MAX_LISTED_REFLECTIONS = 2'000'000;
+// "The reflections down to d min are N, more than 2000000: please choose a larger d min.   "
+std::string TooManyReflectionsMessage(std::size_t count);
+
 // The reflections down to options.MinSpacing, d falling (for equal d texts: |F| falling,
-// then h, k, l falling). Empty when cancelled.
+// then h, k, l falling). Empty when cancelled, and when there would be more than
+// MAX_LISTED_REFLECTIONS (reported).
 std::vector<ReflectionListRow> ListReflections(PreparedCalculation& prepared, const ReflectionListOptions& options,
                                                Reporter& reporter, const TableControl& control = {});
 

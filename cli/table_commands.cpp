@@ -48,6 +48,11 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
     if (request.MinSpacing > 0 || request.Unique) {
         std::vector<ReflectionListRow> rows;
         if (request.MinSpacing > 0) {
+            const std::size_t count = CountReflections(SpacingRuns(prepared, request.MinSpacing));
+            if (count > MAX_LISTED_REFLECTIONS) {
+                messages.Warn(TooManyReflectionsMessage(count));
+                return false;
+            }
             rows = ListReflections(prepared, {request.MinSpacing, request.Unique, 0}, messages, control);
         } else {
             const std::vector<ReflectionRun> runs = RequestedRuns(request);

@@ -158,6 +158,14 @@ TEST(TableCommands, ScansPrintTheOneReflectionRowAtEveryEnergyOrTemperature) {
     EXPECT_GT(ParseNumber(Split(edge.Rows[1], '\t')[7].c_str()), 1.5 * ParseNumber(Split(edge.Rows[0], '\t')[7].c_str()));
 }
 
+TEST(TableCommands, AListTooLongToHoldIsRefusedBeforeItIsMade) {
+    // Sapphire down to 0.02 Å: some 90 million reflections, far more than a list may hold.
+    const Table list = Calc({"reflections", Example("sapphire.struct"), "--d-min", "0.02"});
+    EXPECT_EQ(list.Status, EXIT_FAILED);
+    EXPECT_THAT(list.Messages, HasSubstr("please choose a larger d min"));
+    EXPECT_TRUE(list.Rows.empty());
+}
+
 struct BadTableArguments {
     std::vector<std::string_view> args;
     const char* problem;
