@@ -1,5 +1,7 @@
 // The physics core's budgets: f' and f'' of uranium (24 orbitals, the most work per
-// element) under 3 µs, and one reflection of a 10,000-site structure under 0.3 ms.
+// element) under 4 µs at 120 keV, where every edge lies below the photon energy and each
+// orbital interpolates its cross section and runs the subtracted quadrature; one reflection
+// of a 10,000-site structure under 0.3 ms.
 // Run from the build: benchmarks/physics_benchmark. Uses the generated Velarix.Data when
 // it exists, else a synthetic table of the same shape.
 
@@ -62,7 +64,7 @@ void BM_AnomalousFactorsUranium(benchmark::State& state) {
     SilentReporter reporter;
     for (auto _ : state) benchmark::DoNotOptimize(ComputeAnomalousFactors(tables, URANIUM, energyEv, reporter));
 }
-// Cu K-alpha (most edges below), Mo K-alpha, and above every edge.
+// Cu K-alpha (most edges below), Mo K-alpha, and above every edge (the budget's case).
 BENCHMARK(BM_AnomalousFactorsUranium)->Arg(8048)->Arg(17479)->Arg(120000);
 
 // An iron oxide-like cell of 10,000 sites in two groups at random positions.

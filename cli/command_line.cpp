@@ -197,7 +197,7 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     AtomRequest& request = command.Atom;
     std::optional<double> energy;
     std::optional<std::vector<double>> energies;
-    bool haveSymbol = false;
+    bool haveSymbol = false, haveQ = false;
 
     ArgumentCursor cursor(args);
     while (!cursor.AtEnd()) {
@@ -228,6 +228,9 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
             if (!q || *q < 0)
                 return Refuse("--q needs a number of at least 0 (1/Å), not \"" + std::string(*text) + "\"");
             request.ScatteringVector = *q;
+            haveQ = true;
+        } else if (arg == "--edges") {
+            request.Edges = true;
         } else {
             return Refuse("unknown option " + std::string(arg));
         }
@@ -235,6 +238,8 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
 
     if (!haveSymbol) return Refuse("the element symbol is missing");
     if (energy && energies) return Refuse("give either --energy or --energies, not both");
+    if (request.Edges && (energy || energies || haveQ))
+        return Refuse("--edges lists the absorption edges alone; leave out --energy, --energies and --q");
     if (energies)
         request.EnergiesKev = std::move(*energies);
     else
@@ -325,6 +330,7 @@ std::string_view UsageText() {
            "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
            "                   [--polarization sigma|pi]\n"
            "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
+           "       velarix-calc atom SYMBOL --edges\n"
            "       velarix-calc dynamical FILE.struct [--hkl H K L]... [--max-index N] [options of reflections]\n"
            "                   [--geometry bragg|laue] [--asymmetry DEG] [--thickness UM]\n"
            "       velarix-calc rocking FILE.struct --hkl H K L [options of dynamical]\n"
@@ -381,7 +387,11 @@ std::string_view HelpText() {
            "                       example: --energies 8:9:0.01\n"
            "  --q Q                scattering vector 2 pi/d in 1/angstrom, 0 to 18.5 (default 0);\n"
            "                       example: --q 2.004\n"
+           "  --edges              instead of the table, the element's absorption edges, one\n"
+           "                       row each under the header \"shell energy\": the shell\n"
+           "                       (K, L1, L2, L3, M1, ...) and its edge energy in keV\n"
            "  Example: velarix-calc atom Cu --energies 8.9:9.1:0.005\n"
+           "  Example: velarix-calc atom Au --edges\n"
            "\n"
            "velarix-calc dynamical FILE.struct [options]\n"
            "  Two-beam dynamical diffraction by a perfect crystal: one row per reflection,\n"

@@ -37,6 +37,7 @@ struct AtomRequest {
     int AtomicNumber = 0;
     std::vector<double> EnergiesKev;
     double ScatteringVector = 0;  // q in 1/Å
+    bool Edges = false;           // --edges: the absorption edges instead of the table
 };
 
 // scan: the reflections request with one --hkl, and the energies or temperatures.

@@ -14,14 +14,13 @@
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
 #include "base/number_format.h"
+#include "calculation/atom_table.h"
 #include "calculation/prepared_calculation.h"
 
 namespace velarix::cli {
 namespace {
 
 constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
-
-constexpr std::string_view ATOM_HEADER = "energy\tq\tf0\tfp\tfpp\tfcompt\n";
 
 int Finish(Output& out, Reporter& messages, int status) {
     if (!out.Flush()) {
@@ -57,40 +56,34 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
     const auto tables = LoadElementData(moduleDirectory, messages);
     if (!tables) return EXIT_FAILED;
 
+    if (request.Edges) {
+        std::string& text = out.Text();
+        text += EDGE_TABLE_HEADER;
+        text += '\n';
+        AppendEdgeRows(text, AbsorptionEdges(*tables, request.AtomicNumber));
+        return Finish(out, messages, EXIT_DONE);
+    }
+
     // f0 depends on q alone, so one refusal covers the whole table.
     const std::optional<double> f0 =
         ComputeFormFactor(*tables, request.AtomicNumber, request.ScatteringVector, messages);
     if (!f0) return EXIT_FAILED;
 
     std::string& text = out.Text();
-    text += ATOM_HEADER;
+    text += ATOM_TABLE_HEADER;
+    text += '\n';
     GroupingReporter perEnergy(messages, "energies");
     bool anyFailed = false;
     for (const double energyKev : request.EnergiesKev) {
         perEnergy.NextItem();
-        const double energyEv = energyKev * 1000;
-        const AnomalousFactors anomalous = ComputeAnomalousFactors(*tables, request.AtomicNumber, energyEv, perEnergy);
-        const double crossSection = ComputeCrossSectionTerm(*tables, request.AtomicNumber, energyEv);
-        for (const double value : {energyKev, request.ScatteringVector, *f0}) {
-            AppendFormattedNumber(text, value);
-            text += '\t';
-        }
         // Far outside the tables' energies (1e-40 keV, 1e300 keV) the sums overflow: such
         // a row keeps its place with the factors empty, as a refused reflection does.
-        if (std::isfinite(energyEv) && std::isfinite(anomalous.FPrime) && std::isfinite(anomalous.FDoublePrime) &&
-            std::isfinite(crossSection)) {
-            AppendFormattedNumber(text, anomalous.FPrime);
-            text += '\t';
-            AppendFormattedNumber(text, anomalous.FDoublePrime);
-            text += '\t';
-            AppendFormattedNumber(text, crossSection);
-        } else {
-            text += "\t\t";
+        if (!AppendAtomRow(text, ComputeAtomRow(*tables, request.AtomicNumber, energyKev, request.ScatteringVector,
+                                                *f0, perEnergy))) {
             perEnergy.Warn(std::string(OUT_OF_RANGE_MESSAGE));
             perEnergy.Warn(std::string(FAILED_MESSAGE));
             anyFailed = true;
         }
-        text += '\n';
         out.FlushIfLarge();
     }
     perEnergy.Flush();

@@ -61,12 +61,13 @@ struct OrbitalState {
     double Binding = 0;
     double SigmaAtEnergy = 0;  // stays 0 below the edge
     double SigmaEleventh = 0;  // 0 unless the orbital has eleven points
-    std::array<double, NODE_COUNT> Sigma{};  // ascending in their tabulated energies
+    std::array<double, NODE_COUNT> Sigma{};  // points 6 to 10, ascending in their tabulated energies
 };
 
 // The integrands of the f' integral after the substitution that maps the orbital's energy
 // range onto [0, 1]: kind 0 for E' = B/x, kind 1 for E' = B/sqrt(x), kind 2 for E' = B/x^2,
-// and kind 0 again below the edge, where the pole term of point 11 is subtracted.
+// and kind 0 again below the edge, where the pole term of point 11 is subtracted. Above the
+// edge each subtracts sigma(E) B E^2 over the same denominator, whose integral is the log term.
 double KindZeroIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
     const double e2 = s.Energy * s.Energy, b = s.Binding, x2 = x * x;
     const double denominator = e2 * x2 - b * b;
@@ -77,6 +78,21 @@ double KindZeroIntegrand(double x, double sigma, const OrbitalState& s, Reporter
 double KindOneIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
     const double e2 = s.Energy * s.Energy, b = s.Binding;
     return 0.5 * sigma * (b * b * b) / (std::sqrt(x) * (e2 * (x * x) - b * b * x));
+}
+
+// Kind 1 above the edge subtracts sigma(E) E^3 / E' rather than sigma(E) E^2: under
+// E' = B/sqrt(x) the constant would leave 1/sqrt(x) at x = 0, which five nodes integrate
+// badly (a fifth of f' off for a power-law edge at 1.2 B), while this one stays finite there.
+// Its principal-value integral is the log term plus KindOneLogCorrection.
+double KindOneSubtractedIntegrand(double x, double sigma, const OrbitalState& s, Reporter&) {
+    const double e2 = s.Energy * s.Energy, b = s.Binding, rootX = std::sqrt(x);
+    return 0.5 * (sigma * (b * b * b) / x - s.SigmaAtEnergy * e2 * s.Energy * rootX) / (rootX * (e2 * x - b * b));
+}
+
+// K1 PV integral_B^inf sigma(E) E^3 / (E' (E^2 - E'^2)) dE' minus the log term's
+// K1 PV integral_B^inf sigma(E) E^2 / (E^2 - E'^2) dE': K1 sigma(E) E ln(1 + E/B).
+double KindOneLogCorrection(const OrbitalState& s) {
+    return KRAMERS_KRONIG_FACTOR * s.SigmaAtEnergy * s.Energy * std::log1p(s.Energy / s.Binding);
 }
 
 double KindTwoIntegrandOf(double x, double sigma, const OrbitalState& s, Reporter& reporter) {
@@ -259,6 +275,95 @@ double CrossSectionAtEnergy(const ElementTables& tables, int z, int orbital, int
     return std::exp(logSigma) * BOHR2_PER_BARN;
 }
 
+// One orbital's cross section at any energy, by the interpolation that gives sigma(E).
+struct OrbitalCrossSection {
+    const ElementTables& Tables;
+    int Z, Orbital, PointCount;
+    // ln(E / keV) in, bohr^2 out. A too-short table has been reported once, for sigma(E).
+    double operator()(double logEnergyKev) const {
+        SilentReporter reported;
+        return CrossSectionAtEnergy(Tables, Z, Orbital, PointCount, logEnergyKev, reported);
+    }
+};
+
+// Above the edge each integrand subtracts sigma(E) B E^2, which cancels the pole at E only if
+// the node whose energy eps(x) = B / x^p meets E carries sigma(E) itself (p is 1, 1/2 and 2
+// for kinds 0, 1 and 2). The tabulated points 6 to 10 lie a few parts in 1e5 off eps(x); at
+// the nodes x themselves numerator and denominator vanish at slightly different energies,
+// with a pole of f' between. So each node is moved to where its point's tabulated energy
+// puts it, by a few parts in 1e5: the ln-ln interpolation that gives sigma(E) passes through
+// the tabulated points, and the subtraction cancels exactly at every node. A table whose
+// point lies farther than NODE_ENERGY_MATCH off its node was not made for this quadrature;
+// its node keeps its place and takes the interpolated cross section at eps(x) instead.
+constexpr std::array<double, 3> NODE_ENERGY_POWER = {1.0, 0.5, 2.0};
+constexpr double NODE_ENERGY_MATCH = 1e-3;
+
+// Near E a node samples what is in effect the slope of sigma(E') E'^2, and the three-point
+// interpolation's slope jumps at its tabulated energies, which are the node energies
+// themselves: sampled there, f' would step by several electrons as E crosses a node energy.
+// So a node within this distance of E (in ln E) takes the linear interpolation, in ln E,
+// between the integrand at two node positions whose energies lie this far below and above E.
+// That meets the direct value at the band's edges and gives the mean of the two sides, the
+// integrand's limit, where the node energy equals E.
+constexpr double POLE_BAND = 0.01;
+
+// 1 / x^p for each kind and node.
+struct InverseNodePowers {
+    std::array<std::array<double, NODE_COUNT>, 3> Of{};
+    InverseNodePowers() {
+        for (int i = 0; i < NODE_COUNT; ++i) {
+            Of[0][i] = 1 / NODES[i];
+            Of[1][i] = 1 / std::sqrt(NODES[i]);
+            Of[2][i] = 1 / (NODES[i] * NODES[i]);
+        }
+    }
+};
+
+// The quadrature above the edge: each node at the energy of its tabulated point, see above.
+// state.Sigma and nodeEnergiesKev hold points 6 to 10 ascending in energy.
+template <int Kind, class IntegrandType>
+double SubtractedQuadrature(const IntegrandType& integrand, double edgeKev, double energyKev,
+                            double logEnergyKev, const std::array<double, NODE_COUNT>& nodeEnergiesKev,
+                            const OrbitalCrossSection& sigmaAt, const OrbitalState& state, Reporter& reporter) {
+    static const InverseNodePowers inverse;
+    static const double bandLow = std::exp(-POLE_BAND), bandHigh = std::exp(POLE_BAND);
+    constexpr double power = NODE_ENERGY_POWER[Kind];
+    const double perEnergy = 1 / energyKev;
+    double sum = 0;
+    for (int i = 0; i < NODE_COUNT; ++i) {
+        // Node x1 goes with the highest-energy point, as below the edge.
+        const int point = NODE_COUNT - 1 - i;
+        double x = NODES[i], sigma = state.Sigma[point], nodeKev = nodeEnergiesKev[point];
+        // B / E_point is x^p for the node that the point's energy belongs to.
+        const double movedPower = edgeKev / nodeKev;
+        if (std::fabs(movedPower * inverse.Of[Kind][i] - 1) < NODE_ENERGY_MATCH) {
+            if constexpr (Kind == 0)
+                x = movedPower;
+            else if constexpr (Kind == 1)
+                x = movedPower * movedPower;
+            else
+                x = std::sqrt(movedPower);
+        } else {
+            nodeKev = edgeKev * inverse.Of[Kind][i];
+            sigma = sigmaAt(std::log(nodeKev));
+        }
+        const double fromEnergy = nodeKev * perEnergy;
+        double value = 0;
+        if (!(fromEnergy > bandLow && fromEnergy < bandHigh)) {
+            value = integrand(x, sigma, state, reporter);
+        } else {
+            const double offset = std::log(fromEnergy);
+            for (const double side : {-1.0, 1.0}) {
+                const double sideX = x * std::exp((offset - side * POLE_BAND) / power);
+                const double sideSigma = sigmaAt(logEnergyKev + side * POLE_BAND);
+                value += 0.5 * (1 + side * offset / POLE_BAND) * integrand(sideX, sideSigma, state, reporter);
+            }
+        }
+        sum += WEIGHTS[i] * value;
+    }
+    return KRAMERS_KRONIG_FACTOR * sum;
+}
+
 }  // namespace
 
 double KindTwoIntegrand(double x, double sigma, double energy, double binding, double sigmaAtEnergy,
@@ -326,13 +431,21 @@ AnomalousFactors ComputeAnomalousFactors(const ElementTables& tables, int z, dou
             const double divisor = difference == 0 ? 1.0 : difference;
             logTerm = -KRAMERS_KRONIG_HALF_FACTOR * energyAu * state.SigmaAtEnergy *
                       std::log((energyAu + state.Binding) / divisor);
-        }
-        if (edgeKev > energyKev && kind == 0) {
+            const OrbitalCrossSection sigmaAt{tables, z, k, pointCount};
+            if (kind == 0)
+                integral = SubtractedQuadrature<0>(Integrand<KindZeroIntegrand>{}, edgeKev, energyKev, logEnergyKev,
+                                                   sortedKeys, sigmaAt, state, reporter);
+            else if (kind == 1)
+                integral = SubtractedQuadrature<1>(Integrand<KindOneSubtractedIntegrand>{}, edgeKev, energyKev,
+                                                   logEnergyKev, sortedKeys, sigmaAt, state, reporter) +
+                           KindOneLogCorrection(state);
+            else if (kind == 2)
+                integral = SubtractedQuadrature<2>(Integrand<KindTwoIntegrandOf>{}, edgeKev, energyKev,
+                                                   logEnergyKev, sortedKeys, sigmaAt, state, reporter);
+        } else if (kind == 0) {
             integral = Quadrature(Integrand<BelowEdgeIntegrand>{}, state, reporter);
             logTerm = KRAMERS_KRONIG_FACTOR * 0.5 * state.SigmaEleventh * (state.Binding * state.Binding) *
                       std::log((state.Binding - energyAu) / (state.Binding + energyAu)) / energyAu;
-        } else if (kind == 0) {
-            integral = Quadrature(Integrand<KindZeroIntegrand>{}, state, reporter);
         } else if (kind == 1) {
             integral = Quadrature(Integrand<KindOneIntegrand>{}, state, reporter);
         } else if (kind == 2) {

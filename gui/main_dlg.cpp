@@ -18,6 +18,7 @@
 
 #include "gui/about_dlg.h"
 #include "gui/color_controls.h"
+#include "gui/form_factor_dlg.h"
 #include "gui/commands.h"
 #include "core/element_data_file.h"
 #include "gui/help.h"
@@ -95,7 +96,11 @@ CMainDlg::CMainDlg(std::string moduleDirectory, std::string settingsDirectory, Q
     InitDialog();
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // Tool windows go while this window is still whole: one that is open hands the focus
+    // back to it as it closes.
+    for (QDialog* tool : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete tool;
+}
 
 void CMainDlg::CreateControls() {
     setWindowTitle(QString::fromLatin1(MAIN_WINDOW_TITLE));
@@ -274,7 +279,7 @@ void CMainDlg::CreateControls() {
     grid->setColumnMinimumWidth(1, 4);
 
     // Row 12: what the program does not offer, and Exit.
-    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this, false);
+    auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
     auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
     auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
@@ -308,6 +313,7 @@ void CMainDlg::CreateControls() {
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
     connect(loopButton, &QPushButton::clicked, this, [this] { ShowLoopWindow(this); });
+    connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
@@ -442,9 +448,11 @@ MainWindowInputs CMainDlg::CurrentInputs() const {
     inputs.Structure = &structure_;
     inputs.EnergyText = ToFileText(energyBox_->currentText());
     inputs.TemperatureText = ToFileText(temperatureBox_->currentText());
-    inputs.H = h_;
-    inputs.K = k_;
-    inputs.L = l_;
+    // What Calculate would take: it commits h, k and l first, and InputsChanged comes with
+    // every keystroke, before the typed index is committed.
+    inputs.H = hkl_[0]->PendingValue();
+    inputs.K = hkl_[1]->PendingValue();
+    inputs.L = hkl_[2]->PendingValue();
     inputs.Polarization = polarization_;
     return inputs;
 }

@@ -142,7 +142,7 @@ QCPGraph* CPlotPanel::AddSeries(const QString& name, const QVector<double>& x, c
     return graph;
 }
 
-void CPlotPanel::AddMarker(double x, const QString& label) {
+void CPlotPanel::AddMarker(double x, const QString& label, int labelLine) {
     auto* line = new QCPItemStraightLine(plot_);
     line->setPen(QPen(QColor(120, 120, 120), 1, Qt::DotLine));
     line->point1->setCoords(x, 0);
@@ -157,7 +157,7 @@ void CPlotPanel::AddMarker(double x, const QString& label) {
     text->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
     text->position->setCoords(x, 0.01);
     text->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setPadding(QMargins(3, 0, 0, 0));
+    text->setPadding(QMargins(3, labelLine * QFontMetrics(text->font()).height(), 0, 0));
 }
 
 void CPlotPanel::SetTable(const QStringList& header, const QVector<QStringList>& rows) {

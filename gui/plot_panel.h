@@ -36,7 +36,9 @@ public:
                         bool dashed = false);
 
     // A vertical line at x with its label at the top (absorption edges, the current energy).
-    void AddMarker(double x, const QString& label);
+    // labelLine 1, 2, ... puts the label that many text lines lower, so that the labels of
+    // markers close together stay legible.
+    void AddMarker(double x, const QString& label, int labelLine = 0);
 
     // The table behind the plot: the same header and cells as the command line prints.
     void SetTable(const QStringList& header, const QVector<QStringList>& rows);

@@ -47,16 +47,23 @@ void CSpinEdit::Init(double* value, double minimum, double maximum, double step,
     Refresh();
 }
 
-void CSpinEdit::Refresh() {
-    if (!value_) return;
-    double x = *value_;
+double CSpinEdit::Tidied(double x) const {
     if (wholeNumbers_) x = RoundHalfAwayFromZero(x);
     if (!(x >= minimum_))  // NaN lands on the minimum too
-        x = minimum_;
-    else if (x > maximum_)
-        x = maximum_;
+        return minimum_;
+    return x > maximum_ ? maximum_ : x;
+}
+
+void CSpinEdit::Refresh() {
+    if (!value_) return;
+    const double x = Tidied(*value_);
     *value_ = x;
     setText(QString::fromStdString(FormatG(x)));
+}
+
+double CSpinEdit::PendingValue() const {
+    if (!value_) return 0;
+    return Tidied(ParseNumber(text().toStdString().c_str()));
 }
 
 void CSpinEdit::Commit() {

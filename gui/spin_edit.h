@@ -23,6 +23,8 @@ public:
     void Refresh();
     // Takes the typed text as the value, as losing the focus does.
     void Commit();
+    // The value Commit() would store for the text as it stands, the bound value unchanged.
+    double PendingValue() const;
     // One arrow click: up is the upper arrow.
     void Step(bool up);
 
@@ -37,6 +39,10 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Rounded (if asked) and inside the range; NaN becomes the minimum.
+    double Tidied(double x) const;
 
 private:
     void OnTextEdited(const QString& text);

@@ -34,21 +34,25 @@ bool ReadSection(std::string_view& text, double& initialValue, std::vector<std::
     return true;
 }
 
-// An initial value the window cannot start from: negative, or beyond every double (a text
-// such as 1e999 reads as infinity, which the boxes would show as "inf"). Such a value does
-// not make the file unreadable; it is replaced as a negative one always was.
-void ReplaceInvalid(double& initialValue, double replacement) {
-    if (initialValue < 0 || !std::isfinite(initialValue)) initialValue = replacement;
+// An initial value the window cannot start from. A negative one becomes what it always
+// became (0 for a wavelength or energy); one beyond every double (a text such as 1e999 reads
+// as infinity, which the boxes would show as "inf") is no value at all, so the built-in
+// default stands in. Neither makes the file unreadable.
+void ReplaceInvalid(double& initialValue, double negativeReplacement, double builtInDefault) {
+    if (!std::isfinite(initialValue))
+        initialValue = builtInDefault;
+    else if (initialValue < 0)
+        initialValue = negativeReplacement;
 }
 
 std::optional<IniSettings> ParseSettings(std::string_view text) {
     IniSettings settings;
     if (!ReadSection(text, settings.InitialWavelength, settings.WavelengthList)) return std::nullopt;
-    ReplaceInvalid(settings.InitialWavelength, 0);
+    ReplaceInvalid(settings.InitialWavelength, 0, DEFAULT_INITIAL_WAVELENGTH);
     if (!ReadSection(text, settings.InitialEnergy, settings.EnergyList)) return std::nullopt;
-    ReplaceInvalid(settings.InitialEnergy, 0);
+    ReplaceInvalid(settings.InitialEnergy, 0, DEFAULT_INITIAL_ENERGY);
     if (!ReadSection(text, settings.InitialTemperature, settings.TemperatureList)) return std::nullopt;
-    ReplaceInvalid(settings.InitialTemperature, DEFAULT_INITIAL_TEMPERATURE);
+    ReplaceInvalid(settings.InitialTemperature, DEFAULT_INITIAL_TEMPERATURE, DEFAULT_INITIAL_TEMPERATURE);
     // Optional: a file that ends here means wavelength input.
     settings.InputMode = ParseLeadingInteger(NextValueLine(text).c_str()) != 0 ? 1 : 0;
     return settings;

@@ -333,6 +333,22 @@ TEST_F(VelarixCalcTest, AtomRowsPerEnergy) {
     }
 }
 
+TEST_F(VelarixCalcTest, AtomEdgesListShellAndEnergy) {
+    const CalcRun run = Calc({"atom", "Au", "--edges"});
+    ASSERT_EQ(run.status, EXIT_DONE) << run.Messages();
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 22u);  // the header and gold's 21 orbitals
+    EXPECT_EQ(lines[0], "shell\tenergy");
+    EXPECT_THAT(lines[1], StartsWith("K\t80.7"));
+    EXPECT_THAT(lines[4], StartsWith("L3\t11.91"));
+    EXPECT_THAT(lines[21], StartsWith("O5\t"));
+
+    const CalcRun mixed = Calc({"atom", "Au", "--edges", "--energy", "10"});
+    EXPECT_EQ(mixed.status, EXIT_USAGE);
+    EXPECT_EQ(mixed.out, "");
+    EXPECT_THAT(mixed.Messages(), HasSubstr("--edges lists the absorption edges alone"));
+}
+
 TEST_F(VelarixCalcTest, AtomBeyondTheFormFactorsRangeFailsWithItsMessage) {
     const CalcRun run = Calc({"atom", "Si", "--q", "18.6"});
     EXPECT_EQ(run.status, EXIT_FAILED);

@@ -99,8 +99,8 @@ TEST(AnomalousScattering, QuadratureReproducesTheKramersKronigIntegral) {
         {0, false, 0.5, 1e-5}, {0, true, 0.5, 1e-5}, {0, true, 0.9, 5e-4},
         // above: g0 and the pole's log term
         {0, true, 1.05, 1e-5}, {0, true, 2.5, 3e-5}, {0, true, 4.0, 3e-4},
-        // kind 1 has no pole handling: below only
-        {1, false, 0.5, 1e-5}, {1, false, 0.8, 1e-5},
+        // kind 1 below the edge, and above it with its subtraction and the log term
+        {1, false, 0.5, 1e-5}, {1, false, 0.8, 1e-5}, {1, false, 1.2, 1e-4}, {1, false, 3.0, 1e-4},
         {2, false, 0.5, 1e-4}, {2, false, 1.2, 1e-4}, {2, false, 3.0, 1e-4},
     };
     constexpr double EDGE_KEV = 6.0, SIGMA_AT_EDGE = 5000.0;
@@ -122,19 +122,48 @@ TEST(AnomalousScattering, QuadratureReproducesTheKramersKronigIntegral) {
     }
 }
 
-TEST(AnomalousScattering, NodeOnThePoleTakesItsSubstitute) {
-    // At E = 2B the middle node x = 1/2 sits exactly on the pole of g0, which then yields
-    // sigma_c B / x^2 = s B / 2 in place of its limit s B / 4 for this edge.
+TEST(AnomalousScattering, NodeOnThePoleTakesTheIntegrandsLimit) {
+    // At E = 2B the middle node x = 1/2 sits exactly on the pole of g0; its limit s B / 4
+    // for this edge, not a substitute, keeps f' on the Kramers-Kronig integral.
     constexpr double EDGE_KEV = 6.0, SIGMA_AT_EDGE = 5000.0;
     auto tables = test::MakeEmptyTables();
     test::AddOrbital(*tables, IRON, PowerLawOrbital(0, EDGE_KEV, SIGMA_AT_EDGE));
     RecordingReporter reporter;
     const AnomalousFactors factors = ComputeAnomalousFactors(*tables, IRON, 2 * EDGE_KEV * 1000, reporter);
-    const double substituteExcess =
-        KRAMERS_KRONIG_FACTOR * 0.28444444444444 * SIGMA_AT_EDGE * BOHR2_PER_BARN * Hartree(EDGE_KEV) / 4;
-    const double expected = PowerLawFPrime(EDGE_KEV, SIGMA_AT_EDGE, 2 * EDGE_KEV) + substituteExcess;
+    const double expected = PowerLawFPrime(EDGE_KEV, SIGMA_AT_EDGE, 2 * EDGE_KEV);
     EXPECT_NEAR(factors.FPrime, expected, 1e-5 * std::fabs(expected));
     EXPECT_TRUE(reporter.Messages.empty());
+}
+
+// The published tables give the quadrature points' energies to five digits, so that they lie a
+// few parts in 1e5 off the nodes' energies, while their cross sections belong to the nodes.
+// Paired naively with sigma(E), such a table puts a pole into f' beside every node energy
+// above the edge (kind 1, without any subtraction, had a pole at the node itself). Scanned
+// finely across each node energy, f' must stay on the Kramers-Kronig integral.
+TEST(AnomalousScattering, NoPoleWhereTheTabulatedEnergiesMissTheNodes) {
+    constexpr double EDGE_KEV = 6.0, SIGMA_AT_EDGE = 5000.0;
+    const double offsets[] = {4e-5, -3e-5, 5e-5, -2e-5, 3e-5};
+    for (const int kind : {0, 1, 2}) {
+        const test::OrbitalFixture onNodes = PowerLawOrbital(kind, EDGE_KEV, SIGMA_AT_EDGE);
+        test::OrbitalFixture rounded = onNodes;
+        for (int i = 0; i < 5; ++i) rounded.Points[5 + i].first *= 1 + offsets[i];
+        auto exact = test::MakeEmptyTables(), tables = test::MakeEmptyTables();
+        test::AddOrbital(*exact, IRON, onNodes);
+        test::AddOrbital(*tables, IRON, rounded);
+        for (int node = 0; node < 5; ++node) {
+            const double nodeEnergyKev = rounded.Points[5 + node].first;
+            if (nodeEnergyKev < 1.02 * EDGE_KEV) continue;  // keep clear of the edge's own log term
+            for (const double step : {-1e-3, -1e-4, -1e-5, -1e-6, 0.0, 1e-6, 1e-5, 1e-4, 1e-3}) {
+                const double energyEv = nodeEnergyKev * (1 + step) * 1000;
+                SCOPED_TRACE(testing::Message() << "kind " << kind << " at " << energyEv << " eV");
+                RecordingReporter reporter;
+                const double fPrime = ComputeAnomalousFactors(*tables, IRON, energyEv, reporter).FPrime;
+                EXPECT_NEAR(fPrime, ComputeAnomalousFactors(*exact, IRON, energyEv, reporter).FPrime, 1e-4);
+                EXPECT_NEAR(fPrime, PowerLawFPrime(EDGE_KEV, SIGMA_AT_EDGE, energyEv / 1000), 1e-4);
+                EXPECT_TRUE(reporter.Messages.empty());
+            }
+        }
+    }
 }
 
 TEST(AnomalousScattering, OrbitalsAddUpAndTheCorrectionsApply) {
@@ -304,7 +333,9 @@ TEST(AnomalousScattering, KindTwoGuardsReportAndGoOn) {
         EXPECT_EQ(factors.FPrime, 0);
     }
     // E = 4B puts the middle node x = 1/2 exactly on E^2 x^3 = B^2 / x. Its tabulated point
-    // moves off E, so that its cross section differs from sigma(E).
+    // moved far off E (a table not made for these nodes) leaves the node in place with the
+    // interpolated cross section at its energy; there the integrand's limit stands in, with
+    // nothing to report, where the denominator's guard once substituted a value.
     {
         auto tables = test::MakeEmptyTables();
         auto orbital = PowerLawOrbital(2, 2.0, 5000);
@@ -312,9 +343,8 @@ TEST(AnomalousScattering, KindTwoGuardsReportAndGoOn) {
         test::AddOrbital(*tables, IRON, orbital);
         RecordingReporter reporter;
         const AnomalousFactors factors = ComputeAnomalousFactors(*tables, IRON, 8000, reporter);
-        EXPECT_EQ(Texts(reporter), std::vector<std::string>{"Denom. zero"});
-        EXPECT_TRUE(std::isfinite(factors.FPrime));
-        for (const Message& m : reporter.Messages) EXPECT_EQ(m.Icon, MessageIcon::Warning);
+        EXPECT_TRUE(reporter.Messages.empty());
+        EXPECT_NEAR(factors.FPrime, PowerLawFPrime(2.0, 5000, 8.0), 1e-4 * std::fabs(PowerLawFPrime(2.0, 5000, 8.0)));
     }
 }
 

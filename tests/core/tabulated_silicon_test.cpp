@@ -9,7 +9,7 @@
 #include "core/cell_geometry.h"
 #include "core/element_data_file.h"
 #include "core/structure_factor.h"
-#include "tests/support/test_paths.h"
+#include "tests/support/generated_tables.h"
 #include "tests/support/test_tables.h"
 
 namespace velarix {
@@ -18,22 +18,14 @@ namespace {
 constexpr int SILICON = 14;
 constexpr double COPPER_K_ALPHA1_EV = 8047.98794;
 
-class TabulatedSilicon : public testing::Test {
-protected:
-    void SetUp() override {
-        if (!std::filesystem::exists(test::BinDir() + "/Velarix.Data"))
-            GTEST_SKIP() << "Velarix.Data not built (target element_data)";
-        RecordingReporter reporter;
-        tables_ = LoadElementData(test::BinDir(), reporter);
-        ASSERT_TRUE(tables_);
-    }
-    std::unique_ptr<ElementTables> tables_;
-};
+class TabulatedSilicon : public test::GeneratedTablesTest {};
 
+// f' = 0.2544 as the tables list it for Cu K-alpha1 (0.2529 came with the tail of a pole of
+// the quadrature at 7.97 keV, the K shell's second node, 1.5 milli-electrons at this energy).
 TEST_F(TabulatedSilicon, AnomalousFactorsAtCopperKAlpha1) {
     RecordingReporter reporter;
     const AnomalousFactors factors = ComputeAnomalousFactors(*tables_, SILICON, COPPER_K_ALPHA1_EV, reporter);
-    EXPECT_NEAR(factors.FPrime, 0.2529, 5e-5);
+    EXPECT_NEAR(factors.FPrime, 0.2544, 5e-5);
     EXPECT_NEAR(factors.FDoublePrime, 0.3302, 5e-5);
     EXPECT_TRUE(reporter.Messages.empty());
 }
@@ -55,7 +47,7 @@ TEST_F(TabulatedSilicon, SampleStructureReflection111AndAbsorption) {
     const std::optional<StructureFactorResult> result = ComputeStructureFactor(*tables_, input, reporter);
     ASSERT_TRUE(result);
     const std::complex<double> f = result->DispersiveSum + std::complex<double>(0, 1) * result->AbsorptiveSum;
-    EXPECT_NEAR(std::abs(f), 60.35, 5e-3);
+    EXPECT_NEAR(std::abs(f), 60.357, 5e-3);
 
     // Silicon absorbs Cu K-alpha over about 70 µm (mu = 141 to 148 per cm by the usual tables).
     input.H = input.K = input.L = 0;

@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("about") << "aboutButton" << "&About..." << true;
         QTest::newRow("calculate") << "calculateButton" << "Calculate &!" << true;
         QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
-        QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << false;
+        QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << true;
         QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << true;
         QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;
         QTest::newRow("exit") << "exitButton" << "Exit" << true;

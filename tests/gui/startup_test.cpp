@@ -185,15 +185,15 @@ private slots:
         // A wavelength of 0 has no energy: the box stays empty rather than showing infinity.
         QTest::newRow("zero wavelength") << QByteArray(WithInitialWavelength(defaults, "0").c_str()) << 0 << "0"
                                          << "";
-        // Values beyond every double are replaced as negative ones are: no "inf" in any box.
+        // Values beyond every double are no values: the built-in defaults, no "inf" in any box.
         QTest::newRow("overflowing wavelength") << QByteArray(WithInitialWavelength(defaults, "1e999").c_str()) << 0
-                                                << "0" << "";
+                                                << "1.540562" << "8.04798794";
         QTest::newRow("overflowing energy and temperature")
             << QByteArray(WithModeLine(WithInitialValue(WithInitialValue(defaults, "8.0479879", "1e999"), "293.15",
                                                         "1e999"),
                                        "1")
                               .c_str())
-            << 1 << "" << "0";
+            << 1 << "1.54056201" << "8.0479879";
     }
     void settingsFillTheBoxes() {
         QFETCH(QByteArray, settings);

@@ -223,10 +223,10 @@ TEST(ParseSettingsText, EdgeCases) {
         {"negative wavelength", Replace(SMALL, "1.5 ! wavelength", "-1.5"), true, 0},
         {"negative energy", Replace(SMALL, "8 ! energy", "-8"), true, 1.5, 2, 0},
         {"negative temperature", Replace(SMALL, "300\n1\n300", "-4\n1\n300"), true, 1.5, 2, 8, 293.15},
-        // Beyond every double reads as infinity: replaced as a negative value is, never shown as "inf".
-        {"overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "1e999"), true, 0},
-        {"negative overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "-1e999"), true, 0},
-        {"overflowing energy", Replace(SMALL, "8 ! energy", "1e999 ! energy"), true, 1.5, 2, 0},
+        // Beyond every double reads as infinity: no value, so the built-in default, never "inf".
+        {"overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "1e999"), true, 1.540562},
+        {"negative overflowing wavelength", Replace(SMALL, "1.5 ! wavelength", "-1e999"), true, 1.540562},
+        {"overflowing energy", Replace(SMALL, "8 ! energy", "1e999 ! energy"), true, 1.5, 2, 8.0479879},
         {"overflowing temperature", Replace(SMALL, "300\n1\n300", "1e999\n1\n300"), true, 1.5, 2, 8, 293.15},
         {"largest finite wavelength stays", Replace(SMALL, "1.5 ! wavelength", "1.7976931348623157e308"), true,
          1.7976931348623157e308},

@@ -1,0 +1,27 @@
+#pragma once
+// A fixture for the tests that read the generated Velarix.Data: skipped while it is not built.
+
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/element_data_file.h"
+#include "tests/support/test_paths.h"
+
+namespace velarix::test {
+
+class GeneratedTablesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(BinDir() + "/Velarix.Data"))
+            GTEST_SKIP() << "Velarix.Data not built (target element_data)";
+        RecordingReporter reporter;
+        tables_ = LoadElementData(BinDir(), reporter);
+        ASSERT_TRUE(tables_);
+    }
+
+    std::unique_ptr<ElementTables> tables_;
+};
+
+}  // namespace velarix::test
