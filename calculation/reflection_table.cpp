@@ -85,6 +85,9 @@ struct RunLayout {
 constexpr std::int64_t ON_THE_SPOT = -1;
 constexpr std::int64_t MIRRORED = -2;
 
+// Rows times sites below which a table is made on the calling thread alone.
+constexpr double MIN_WORK_FOR_THREADS = 2e6;
+
 // Below this many sites the sums cost less than keeping them.
 constexpr std::size_t MIN_SITES_FOR_MIRRORING = 24;
 
@@ -238,7 +241,11 @@ bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const Refle
             control.Progress->store(static_cast<double>(now) / units, std::memory_order_relaxed);
     };
 
-    const unsigned threads = ThreadCount(control.Threads);
+    // A second thread pays for itself only when the sums are a good part of the work: for a
+    // small cell each row costs about as much as writing it out, and a helper costs its start,
+    // its memory and a core that other programs may be using.
+    const double work = static_cast<double>(total) * static_cast<double>(std::max<std::size_t>(siteCount, 1));
+    const unsigned threads = control.Threads > 0 || work >= MIN_WORK_FOR_THREADS ? ThreadCount(control.Threads) : 1;
     std::vector<PhaseSum> kept(layout.Slots * groupCount);
     if (layout.Slots > 0) {
         ParallelSlices(runs.size(), 1, threads, [&](std::size_t begin, std::size_t end) {
