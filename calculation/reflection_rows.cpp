@@ -16,7 +16,7 @@ namespace {
 void AppendInteger(std::string& out, int value) {
     char buffer[16];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));  // (pointer, length): no iterator-range path
 }
 
 double SpacingOf(const PreparedCalculation& prepared, int h, int k, int l) {
