@@ -1,10 +1,16 @@
-// The reflection table of the sample silicon for h, k, l from -20 to 20 (68,921 rows) at
-// Cu K-alpha1: velarix-calc end to end (target below 60 ms), the same table made in this
-// process, and the same table's structure factors computed and printed with xraylib. The
-// ratios are printed after the runs.
+// Reflection tables at Cu K-alpha1, each made three ways: velarix-calc end to end, the same
+// table made in this process, and the same table's structure factors computed and printed
+// with xraylib (Crystal_F_H_StructureFactor on the same atoms). The ratios are printed after
+// the runs.
+//   Sample: the sample silicon, h, k, l from -20 to 20 (68,921 rows); no slower than 15 ms.
+//   Large: a cubic cell of 25 Å with 1,000 atoms of C, N, O, S and Fe, h, k, l from -12 to
+//   12 (15,625 rows, nearly all diffracting); target below 50 ms end to end on two cores
+//   and a tenth of xraylib's time or less.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -28,16 +34,52 @@
 namespace velarix {
 namespace {
 
-constexpr int MAX_INDEX = 20;
-const std::string SAMPLE_FILE = std::string(VELARIX_SOURCE_DIR) + "/examples/silicon.struct";
+struct TableCase {
+    std::string File;
+    int MaxIndex = 0;
+};
 
-std::vector<std::string> TableArguments() {
-    return {"reflections", SAMPLE_FILE, "--max-index", std::to_string(MAX_INDEX)};
+// 1,000 atoms at scattered positions (a fixed pseudo-random sequence), written once per run.
+std::string LargeCellFile() {
+    static const std::string path = [] {
+        StructureRecord record;
+        record.CrystalName = "Large cell";
+        record.A = record.B = record.C = 25;
+        record.DebyeTemperature = 300;
+        record.ExpansionCoefficient = 10;
+        std::uint64_t state = 12345;
+        const auto next = [&] {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<double>(state >> 11) * 0x1.0p-53;
+        };
+        const int elements[] = {6, 6, 6, 6, 6, 7, 7, 8, 8, 16, 26};
+        for (int i = 0; i < 1000; ++i) {
+            AtomSite site;
+            site.AtomicNumber = elements[i % 11];
+            site.X = next(), site.Y = next(), site.Z = next();
+            record.Atoms.push_back(site);
+        }
+        const std::string file = (std::filesystem::temp_directory_path() / "velarix_large_cell.struct").string();
+        if (WriteStructureFile(file, record) != StructureWriteFailure::None) std::abort();
+        return file;
+    }();
+    return path;
+}
+
+const TableCase& CaseOf(int index) {
+    static const TableCase sample{std::string(VELARIX_SOURCE_DIR) + "/examples/silicon.struct", 20};
+    static const TableCase large{LargeCellFile(), 12};
+    return index == 0 ? sample : large;
+}
+const char* CASE_NAMES[] = {"Sample", "Large"};
+
+std::vector<std::string> TableArguments(const TableCase& c) {
+    return {"reflections", c.File, "--max-index", std::to_string(c.MaxIndex)};
 }
 
 // The program as a script would run it, its output read through a pipe to the end.
-std::size_t RunVelarixCalc() {
-    return bench::RunProgram(std::string(VELARIX_BIN_DIR) + "/velarix-calc", TableArguments());
+std::size_t RunVelarixCalc(const TableCase& c) {
+    return bench::RunProgram(std::string(VELARIX_BIN_DIR) + "/velarix-calc", TableArguments(c));
 }
 
 double ChildCpuSeconds() { return bench::ChildCpuSeconds(); }
@@ -47,16 +89,17 @@ double ChildCpuSeconds() { return bench::ChildCpuSeconds(); }
 void BM_VelarixCalcEndToEnd(benchmark::State& state) {
     std::size_t bytes = 0;
     const double cpuBefore = ChildCpuSeconds();
-    for (auto _ : state) bytes = RunVelarixCalc();
+    const TableCase& c = CaseOf(static_cast<int>(state.range(0)));
+    for (auto _ : state) bytes = RunVelarixCalc(c);
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["child_cpu_ms"] =
         (ChildCpuSeconds() - cpuBefore) * 1e3 / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_VelarixCalcEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VelarixCalcEndToEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same table without the process: reading the files, the calculation and the texts.
 void BM_VelarixTableInProcess(benchmark::State& state) {
-    const std::vector<std::string> args = TableArguments();
+    const std::vector<std::string> args = TableArguments(CaseOf(static_cast<int>(state.range(0))));
     const std::vector<std::string_view> views(args.begin(), args.end());
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -68,15 +111,17 @@ void BM_VelarixTableInProcess(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_VelarixTableInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VelarixTableInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// xraylib with the same cell, atoms, energy and Debye-Waller exponent: for each row the
-// spacing, and for the rows that diffract the Bragg angle and F with its modulus and phase,
-// printed as text. Its element data are loaded when the library is, before any run.
-class XraylibSilicon {
+// xraylib with the same cell, atoms and energy, and one Debye-Waller exponent for all atoms
+// (the sample's silicon at 293.15 K; for the large cell it only has to cost the same): for
+// each row the spacing, and for the rows that diffract the Bragg angle and F with its modulus
+// and phase, printed as text. Its element data are loaded when the library is, before any run.
+class XraylibCrystal {
 public:
-    XraylibSilicon() {
-        const auto record = ParseStructureText(SampleStructureText());
+    explicit XraylibCrystal(const TableCase& c) : maxIndex_(c.MaxIndex) {
+        const StructureReadResult read = ReadStructureFile(c.File);
+        const auto& record = read.Record;
         if (!record) std::abort();
         for (const AtomSite& site : record->Atoms) atoms_.push_back({site.AtomicNumber, site.Occupancy, site.X, site.Y, site.Z});
         crystal_.name = name_;
@@ -96,9 +141,9 @@ public:
         const double energyKev = HC_KEV_ANGSTROM / 1.540562;
         const double wavelength = HC_KEV_ANGSTROM / energyKev;
         char line[256];
-        for (int h = -MAX_INDEX; h <= MAX_INDEX; ++h)
-            for (int k = -MAX_INDEX; k <= MAX_INDEX; ++k)
-                for (int l = -MAX_INDEX; l <= MAX_INDEX; ++l) {
+        for (int h = -maxIndex_; h <= maxIndex_; ++h)
+            for (int k = -maxIndex_; k <= maxIndex_; ++k)
+                for (int l = -maxIndex_; l <= maxIndex_; ++l) {
                     const double d = (h | k | l) == 0 ? 0.0 : Crystal_dSpacing(&crystal_, h, k, l, nullptr);
                     if (d > 0 && wavelength / (2 * d) > 1) {
                         std::snprintf(line, sizeof line, "%d\t%d\t%d\t%.8f\tNo diffraction!\n", h, k, l, d);
@@ -125,6 +170,7 @@ public:
     }
 
 private:
+    int maxIndex_ = 0;
     char name_[8] = "Si";
     std::vector<Crystal_Atom> atoms_;
     Crystal_Struct crystal_{};
@@ -132,7 +178,7 @@ private:
 };
 
 void BM_XraylibTableInProcess(benchmark::State& state) {
-    XraylibSilicon silicon;
+    XraylibCrystal silicon(CaseOf(static_cast<int>(state.range(0))));
     std::string table;
     std::FILE* sink = std::fopen("/dev/null", "w");
     std::size_t bytes = 0;
@@ -144,7 +190,7 @@ void BM_XraylibTableInProcess(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
     state.counters["absF111"] = silicon.AbsF111();
 }
-BENCHMARK(BM_XraylibTableInProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XraylibTableInProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Console output as usual, and each benchmark's mean wall and processor time per iteration
 // kept for the ratios (for velarix-calc the processor time of the child process).
@@ -157,7 +203,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
-            Times& t = times[run.run_name.function_name];
+            Times& t = times[run.run_name.function_name + "/" + run.run_name.args];
             t.Wall = run.real_accumulated_time / static_cast<double>(run.iterations);
             t.Cpu = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             const auto child = run.counters.find("child_cpu_ms");
@@ -175,16 +221,21 @@ int main(int argc, char** argv) {
     velarix::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto& t = reporter.times;
-    const auto xraylib = t.find("BM_XraylibTableInProcess");
-    if (xraylib != t.end())
+    for (int c = 0; c < 2; ++c) {
+        const std::string arg = "/" + std::to_string(c);
+        const auto xraylib = t.find("BM_XraylibTableInProcess" + arg);
+        if (xraylib == t.end()) continue;
         for (const char* name : {"BM_VelarixTableInProcess", "BM_VelarixCalcEndToEnd"}) {
-            const auto velarix = t.find(name);
+            const auto velarix = t.find(name + arg);
             if (velarix == t.end()) continue;
-            std::printf("xraylib / %s: wall %.2f (%.1f ms against %.1f ms), processor %.2f (%.1f ms against %.1f ms)\n",
-                        name, xraylib->second.Wall / velarix->second.Wall, xraylib->second.Wall * 1e3,
-                        velarix->second.Wall * 1e3, xraylib->second.Cpu / velarix->second.Cpu,
-                        xraylib->second.Cpu * 1e3, velarix->second.Cpu * 1e3);
+            std::printf("%s: xraylib / %s: wall %.2f (%.1f ms against %.1f ms), processor %.2f (%.1f ms against "
+                        "%.1f ms)\n",
+                        velarix::CASE_NAMES[c], name, xraylib->second.Wall / velarix->second.Wall,
+                        xraylib->second.Wall * 1e3, velarix->second.Wall * 1e3,
+                        xraylib->second.Cpu / velarix->second.Cpu, xraylib->second.Cpu * 1e3,
+                        velarix->second.Cpu * 1e3);
         }
+    }
     benchmark::Shutdown();
     return 0;
 }

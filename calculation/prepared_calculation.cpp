@@ -83,7 +83,37 @@ ReflectionResult PreparedCalculation::Refuse(ReflectionResult result, Reporter& 
     return result;
 }
 
+const std::vector<ElementFactors>& PreparedCalculation::PrepareFactors(Reporter& reporter) {
+    if (!elementFactors_) elementFactors_ = PrepareElementFactors(tables_, structure_->Groups, energyEv_, reporter);
+    return *elementFactors_;
+}
+
 ReflectionResult PreparedCalculation::Evaluate(double h, double k, double l, Reporter& reporter) {
+    // The factors are asked for only once the reflection is known to diffract, so that their
+    // warnings come where the window shows them.
+    return EvaluateFrom(
+        h, k, l,
+        [&](const StructureFactorInput& input, Reporter& r) {
+            if (!elementFactors_) PrepareFactors(r);
+            return ComputeStructureFactor(tables_, input, *elementFactors_, r);
+        },
+        reporter);
+}
+
+ReflectionResult PreparedCalculation::EvaluateWithSums(int h, int k, int l, std::span<const PhaseSum> sums,
+                                                       Reporter& reporter) const {
+    return EvaluateFrom(
+        h, k, l,
+        [&](const StructureFactorInput& input, Reporter& r) -> std::optional<StructureFactorResult> {
+            if (!elementFactors_) return std::nullopt;
+            return ComputeStructureFactorFromPhaseSums(tables_, input, *elementFactors_, sums, r);
+        },
+        reporter);
+}
+
+template <class Sums>
+ReflectionResult PreparedCalculation::EvaluateFrom(double h, double k, double l, Sums structureSums,
+                                                   Reporter& reporter) const {
     ReflectionResult result;
     result.Outcome = outcome_;
     if (outcome_ != CalculationOutcome::Completed) return result;
@@ -113,8 +143,7 @@ ReflectionResult PreparedCalculation::Evaluate(double h, double k, double l, Rep
     input.Temperature = temperature_;
     input.DebyeTemperature = s.DebyeTemperature;
     input.Volume = cell.Volume;
-    if (!elementFactors_) elementFactors_ = PrepareElementFactors(tables_, s.Groups, energyEv_, reporter);
-    const std::optional<StructureFactorResult> sums = ComputeStructureFactor(tables_, input, *elementFactors_, reporter);
+    const std::optional<StructureFactorResult> sums = structureSums(input, reporter);
     if (!sums) {
         reporter.Warn(std::string(FAILED_MESSAGE));
         result.Outcome = CalculationOutcome::Failed;

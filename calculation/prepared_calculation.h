@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ inline constexpr std::string_view FAILED_MESSAGE = "Failed!";
 inline constexpr std::string_view NO_SPACING_TEXT = " N/A";
 inline constexpr std::string_view NO_DIFFRACTION_TEXT = "No diffraction!";
 inline constexpr std::string_view ABSORPTION_ONLY_FORWARD_TEXT = "Only for hkl = 000";
+
+// The largest |h|, |k|, |l|, as the window's boxes take them.
+inline constexpr int MAX_MILLER_INDEX = 999;
 
 // The smallest crystal temperature; the temperature box turns anything below it into this.
 inline constexpr double MIN_CRYSTAL_TEMPERATURE = 1e-6;  // K
@@ -65,8 +69,24 @@ public:
     // as in the window) and reused for every later one.
     ReflectionResult Evaluate(double h, double k, double l, Reporter& reporter);
 
+    // For work spread over threads: the elements' factors, worked out now if not yet (their
+    // warnings reported to reporter) ...
+    const std::vector<ElementFactors>& PrepareFactors(Reporter& reporter);
+    // ... and the same evaluation as Evaluate with those factors and each group's sum over
+    // its sites for this h k l (made with SumPhaseFactors); it changes nothing in the object,
+    // so threads may call it at once, each with its own reporter.
+    ReflectionResult EvaluateWithSums(int h, int k, int l, std::span<const PhaseSum> sums,
+                                      Reporter& reporter) const;
+
+    const CrystalStructure& Structure() const { return *structure_; }
+    double EnergyEv() const { return energyEv_; }
+    double Temperature() const { return temperature_; }
+    int Polarization() const { return polarization_; }
+
 private:
     ReflectionResult Refuse(ReflectionResult result, Reporter& reporter) const;
+    template <class Sums>
+    ReflectionResult EvaluateFrom(double h, double k, double l, Sums sums, Reporter& reporter) const;
 
     const ElementTables& tables_;
     const CrystalStructure* structure_;

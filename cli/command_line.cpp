@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "base/number_format.h"
 #include "core/physical_constants.h"
 #include "calculation/prepared_calculation.h"
+#include "calculation/reflection_rows.h"
 
 namespace velarix::cli {
 
@@ -90,6 +92,20 @@ private:
 
 std::string MissingValue(std::string_view option) { return "option " + std::string(option) + " needs a value"; }
 
+// START:STOP:STEP, positive numbers with START <= STOP; empty when that gives too many values.
+std::optional<std::vector<double>> ReadRange(std::string_view range) {
+    const auto first = range.find(':');
+    const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
+    std::optional<double> start, stop, step;
+    if (second != std::string_view::npos) {
+        start = ReadPositive(range.substr(0, first));
+        stop = ReadPositive(range.substr(first + 1, second - first - 1));
+        step = ReadPositive(range.substr(second + 1));
+    }
+    if (!start || !stop || !step || *stop < *start) return std::nullopt;
+    return EnergyRange(*start, *stop, *step);
+}
+
 CommandLine ParseReflections(std::span<const std::string_view> args) {
     CommandLine command;
     command.What = CommandLine::Kind::Reflections;
@@ -123,6 +139,14 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
             const auto n = ReadInteger(*text, 0, MAX_MILLER_INDEX);
             if (!n) return Refuse("--max-index needs a whole number from 0 to 999, not \"" + std::string(*text) + "\"");
             request.MaxIndex = *n;
+        } else if (arg == "--d-min") {
+            const auto text = cursor.TakeValue();
+            if (!text) return Refuse(MissingValue(arg));
+            const auto d = ReadPositive(*text);
+            if (!d) return Refuse("--d-min needs a positive spacing in angstrom, not \"" + std::string(*text) + "\"");
+            request.MinSpacing = *d;
+        } else if (arg == "--unique") {
+            request.Unique = true;
         } else if (arg == "--wavelength" || arg == "--energy") {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
@@ -159,7 +183,10 @@ CommandLine ParseReflections(std::span<const std::string_view> args) {
     if (!havePath) return Refuse("the structure file is missing");
     if (auto problem = CheckStructureOptions(request.StructurePath, request.Structure)) return Refuse(*problem);
     if (wavelength && energy) return Refuse("give either --wavelength or --energy, not both");
-    if (request.Listed.empty() && request.MaxIndex < 0) return Refuse("give --hkl H K L or --max-index N");
+    if (request.Listed.empty() && request.MaxIndex < 0 && request.MinSpacing == 0)
+        return Refuse("give --hkl H K L, --max-index N or --d-min D");
+    if (request.MinSpacing > 0 && (!request.Listed.empty() || request.MaxIndex >= 0))
+        return Refuse("--d-min chooses the reflections itself; give it without --hkl and --max-index");
 
     // The window's energy box holds the tidied energy text, and the calculation reads that
     // text; going the same way keeps the two programs' results identical.
@@ -194,18 +221,10 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
             const auto text = cursor.TakeValue();
             if (!text) return Refuse(MissingValue(arg));
             const std::string_view range = *text;
-            const auto first = range.find(':');
-            const auto second = first == std::string_view::npos ? first : range.find(':', first + 1);
-            std::optional<double> start, stop, step;
-            if (second != std::string_view::npos) {
-                start = ReadPositive(range.substr(0, first));
-                stop = ReadPositive(range.substr(first + 1, second - first - 1));
-                step = ReadPositive(range.substr(second + 1));
-            }
-            if (!start || !stop || !step || *stop < *start)
+            energies = ReadRange(range);
+            if (!energies)
                 return Refuse("--energies needs START:STOP:STEP, positive numbers in keV with START <= STOP, not \"" +
                               std::string(range) + "\"");
-            energies = EnergyRange(*start, *stop, *step);
             if (energies->empty()) return Refuse("--energies " + std::string(range) + " gives too many energies");
         } else if (arg == "--q") {
             const auto text = cursor.TakeValue();
@@ -233,17 +252,59 @@ CommandLine ParseAtom(std::span<const std::string_view> args) {
     return command;
 }
 
+// The reflections options do the rest; scan takes out its range and checks what is left.
+CommandLine ParseScan(std::span<const std::string_view> args) {
+    constexpr const char* ONE_REFLECTION = "scan takes one reflection, --hkl H K L, and no --max-index, --d-min or --unique";
+    std::vector<std::string_view> rest;
+    std::optional<std::string_view> energies, temperatures;
+    bool fixedEnergy = false, fixedTemperature = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--energies" || arg == "--temperatures") {
+            if (i + 1 >= args.size()) return Refuse(MissingValue(arg));
+            (arg == "--energies" ? energies : temperatures) = args[++i];
+            continue;
+        }
+        fixedEnergy = fixedEnergy || arg == "--energy" || arg == "--wavelength";
+        fixedTemperature = fixedTemperature || arg == "--temperature";
+        rest.push_back(arg);
+        // An option's value goes along unread, so that a value such as "--energies" stays one.
+        if ((arg == "--energy" || arg == "--wavelength" || arg == "--temperature" || arg == "--polarization" ||
+             arg == "--max-index" || arg == "--d-min" || IsStructureOption(arg)) && i + 1 < args.size())
+            rest.push_back(args[++i]);
+    }
+    if (std::count(rest.begin(), rest.end(), "--hkl") != 1)
+        return Refuse(ONE_REFLECTION);
+    if (energies.has_value() == temperatures.has_value())
+        return Refuse("scan needs either --energies START:STOP:STEP or --temperatures START:STOP:STEP");
+    if (energies && fixedEnergy) return Refuse("give either --energies or a fixed --energy/--wavelength, not both");
+    if (temperatures && fixedTemperature)
+        return Refuse("give either --temperatures or a fixed --temperature, not both");
+
+    CommandLine command = ParseReflections(rest);
+    if (command.What != CommandLine::Kind::Reflections) return command;
+    const ReflectionsRequest& reflections = command.Reflections;
+    if (reflections.Listed.size() != 1 || reflections.MaxIndex >= 0 || reflections.MinSpacing > 0 ||
+        reflections.Unique)
+        return Refuse(ONE_REFLECTION);
+
+    const std::string_view range = energies ? *energies : *temperatures;
+    std::optional<std::vector<double>> values = ReadRange(range);
+    if (!values || values->empty() || (temperatures && values->front() < MIN_CRYSTAL_TEMPERATURE))
+        return Refuse(std::string(energies ? "--energies" : "--temperatures") +
+                      " needs START:STOP:STEP, positive numbers with START <= STOP" +
+                      (energies ? " (keV)" : " (K)") + ", not \"" + std::string(range) + "\"");
+    command.What = CommandLine::Kind::Scan;
+    command.Scan.Reflection = reflections;
+    command.Scan.OverEnergies = energies.has_value();
+    command.Scan.Values = std::move(*values);
+    return command;
+}
+
 }  // namespace
 
 std::vector<double> EnergyRange(double start, double stop, double step) {
-    const double steps = std::floor((stop - start) / step + 1e-6);
-    if (!(steps >= 0) || steps >= static_cast<double>(MAX_ENERGY_COUNT)) return {};
-    const auto count = static_cast<long long>(steps) + 1;
-    std::vector<double> energies;
-    energies.reserve(static_cast<std::size_t>(count));
-    // Each energy from its index, so rounding does not accumulate along a long range.
-    for (long long i = 0; i < count; ++i) energies.push_back(start + static_cast<double>(i) * step);
-    return energies;
+    return StepRange(start, stop, step, MAX_ENERGY_COUNT);
 }
 
 CommandLine ParseCommandLine(std::span<const std::string_view> args) {
@@ -266,11 +327,17 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
         if (auto problem = ParseConvert(args.subspan(1), command.Convert)) return Refuse(*problem);
         return command;
     }
+    if (what == "scan") return ParseScan(args.subspan(1));
     return Refuse("unknown command \"" + std::string(what) + "\"");
 }
 
 std::string_view UsageText() {
     return "usage: velarix-calc reflections FILE.struct|FILE.cif [--hkl H K L]... [--max-index N]\n"
+           "                   [--d-min ANGSTROM] [--unique]\n"
+           "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
+           "                   [--polarization sigma|pi] [--block NAME] [--debye-temperature K]\n"
+           "       velarix-calc scan FILE.struct|FILE.cif --hkl H K L\n"
+           "                   (--energies START:STOP:STEP | --temperatures START:STOP:STEP)\n"
            "                   [--wavelength ANGSTROM | --energy KEV] [--temperature K]\n"
            "                   [--polarization sigma|pi] [--block NAME] [--debye-temperature K]\n"
            "       velarix-calc atom SYMBOL [--energy KEV | --energies START:STOP:STEP] [--q Q]\n"
@@ -300,6 +367,12 @@ std::string_view HelpText() {
            "                       example: --hkl 1 1 1 --hkl 2 2 0\n"
            "  --max-index N        also every h, k, l from -N to N (h slowest, l fastest,\n"
            "                       0 0 0 included); example: --max-index 3\n"
+           "  --d-min D            instead: every reflection but 0 0 0 with spacing d >= D angstrom,\n"
+           "                       d falling (then |F| falling, then h, k, l falling);\n"
+           "                       example: --d-min 0.8\n"
+           "  --unique             one row per set of reflections with the same d and |F| texts,\n"
+           "                       shown by its member with the largest h, then k, then l, and a\n"
+           "                       last column multiplicity (the size of the set)\n"
            "  --wavelength A       X-ray wavelength in angstrom (default 1.540562, Cu K-alpha1);\n"
            "                       example: --wavelength 0.7093\n"
            "  --energy KEV         photon energy in keV instead of a wavelength; example: --energy 17.479\n"
@@ -311,6 +384,14 @@ std::string_view HelpText() {
            "  --debye-temperature K  replaces the file's Debye temperature, 0 to 999999 K (a CIF\n"
            "                       has none: 0, no temperature factor); example: --debye-temperature 1047\n"
            "  Example: velarix-calc reflections Sample.struct --hkl 1 1 1 --hkl 0 0 0\n"
+           "  Example: velarix-calc reflections Sample.struct --d-min 1 --unique\n"
+           "\n"
+           "velarix-calc scan FILE.struct --hkl H K L (--energies A:B:S | --temperatures A:B:S)\n"
+           "  One reflection at every energy (keV) or crystal temperature (K) from A to B\n"
+           "  inclusive in steps of S: the reflections columns with energy or temperature first.\n"
+           "  The other of the two is fixed by --wavelength/--energy or --temperature as above.\n"
+           "  Example: velarix-calc scan GaAs.struct --hkl 4 0 0 --energies 11.8:11.9:0.001\n"
+           "  Example: velarix-calc scan Sample.struct --hkl 4 4 4 --temperatures 10:1000:10\n"
            "\n"
            "velarix-calc atom SYMBOL [options]\n"
            "  One row per photon energy with the atomic scattering factors of the element,\n"

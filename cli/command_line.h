@@ -11,10 +11,11 @@
 
 #include "cli/convert_command.h"
 #include "cli/structure_input.h"
+#include "calculation/prepared_calculation.h"
 
 namespace velarix::cli {
 
-inline constexpr int MAX_MILLER_INDEX = 999;             // as the window's h, k, l boxes
+using velarix::MAX_MILLER_INDEX;
 inline constexpr double DEFAULT_WAVELENGTH = 1.540562;   // Å, Cu K-alpha1
 inline constexpr double DEFAULT_TEMPERATURE = 293.15;    // K
 inline constexpr long long MAX_ENERGY_COUNT = 10'000'000;  // rows of one atom table
@@ -26,6 +27,8 @@ struct ReflectionsRequest {
     StructureOptions Structure;      // --block, --debye-temperature
     std::vector<Reflection> Listed;  // --hkl, in the order given; the grid follows them
     int MaxIndex = -1;               // --max-index N: every h, k, l from -N to N; -1 for none
+    double MinSpacing = 0;           // --d-min D: every reflection with d >= D, d falling; 0 for none
+    bool Unique = false;             // --unique: one row per set of equal d and |F|
     // The energy box's text: the given energy, or the energy of the wavelength, as the
     // window's boxes would show it after tidying.
     std::string EnergyText;
@@ -40,13 +43,21 @@ struct AtomRequest {
     bool Edges = false;           // --edges: the absorption edges instead of the table
 };
 
+// scan: the reflections request with one --hkl, and the energies or temperatures.
+struct ScanArguments {
+    ReflectionsRequest Reflection;
+    bool OverEnergies = true;    // --energies (keV); otherwise --temperatures (K)
+    std::vector<double> Values;
+};
+
 struct CommandLine {
-    enum class Kind { Help, Reflections, Atom, Convert, UsageError };
+    enum class Kind { Help, Reflections, Atom, Convert, Scan, UsageError };
     Kind What = Kind::UsageError;
     std::string Problem;  // for UsageError: what was wrong, one line
     ReflectionsRequest Reflections;
     AtomRequest Atom;
     ConvertRequest Convert;
+    ScanArguments Scan;
 };
 
 // A whole argument as a finite number ("+" allowed); nothing for "8keV", "1.5.4", "inf".

@@ -8,6 +8,7 @@
 #include "core/anomalous_scattering.h"
 #include "cli/command_line.h"
 #include "cli/convert_command.h"
+#include "cli/table_commands.h"
 #include "cli/dynamical_command.h"
 #include "cli/grouped_messages.h"
 #include "cli/structure_input.h"
@@ -22,15 +23,6 @@ namespace {
 
 constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
 
-constexpr std::string_view REFLECTIONS_HEADER =
-    "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity\n";
-
-void AppendInteger(std::string& out, int value) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
 int Finish(Output& out, Reporter& messages, int status) {
     if (!out.Flush()) {
         messages.Warn("velarix-calc: the output could not be written");
@@ -41,41 +33,23 @@ int Finish(Output& out, Reporter& messages, int status) {
 
 int RunReflections(const ReflectionsRequest& request, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
-    const auto tables = LoadElementData(moduleDirectory, messages);
-    if (!tables) return EXIT_FAILED;
-
-    const std::optional<StructureRecord> record =
-        LoadStructureRecord(request.StructurePath, request.Structure, messages);
-    if (!record) return EXIT_FAILED;
-    const CrystalStructure structure = StructureFromRecord(*record);
+    const std::optional<TableInputs> inputs =
+        LoadTableInputs(request.StructurePath, request.Structure, moduleDirectory, messages);
+    if (!inputs) return EXIT_FAILED;
+    const CrystalStructure& structure = inputs->Structure;
+    const auto& tables = inputs->Tables;
 
     PreparedCalculation prepared(*tables, &structure, request.EnergyText, request.TemperatureText,
                                  request.Polarization, messages);
     if (prepared.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;
-    GroupingReporter perReflection(messages, "reflections");
 
     // Most rows of a grid lie beyond the Bragg limit and are short (about 45 bytes), the rest about 180.
     const double side = request.MaxIndex < 0 ? 0.0 : 2.0 * request.MaxIndex + 1;
     out.Expect(static_cast<std::size_t>((static_cast<double>(request.Listed.size()) + side * side * side) * 56));
-    std::string& text = out.Text();
-    text += REFLECTIONS_HEADER;
-    bool anyFailed = false;
-    ForEachReflection(request, [&](int h, int k, int l) {
-        perReflection.NextItem();
-        const ReflectionResult result = prepared.Evaluate(h, k, l, perReflection);
-        anyFailed = anyFailed || result.Outcome == CalculationOutcome::Failed;
-        AppendInteger(text, h);
-        text += '\t';
-        AppendInteger(text, k);
-        text += '\t';
-        AppendInteger(text, l);
-        for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
-            text += '\t';
-            AppendFieldText(text, result, static_cast<ResultField>(field));
-        }
-        text += '\n';
-        out.FlushIfLarge();
-    });
+    GroupingReporter perReflection(messages, "reflections");
+    TableControl control;
+    control.BeforeItemMessages = [&] { perReflection.NextItem(); };
+    const bool anyFailed = !WriteReflectionTable(prepared, request, out, perReflection, control);
     perReflection.Flush();
     return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
@@ -121,8 +95,9 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
 }  // namespace
 
 void Output::Expect(std::size_t bytes) {
-    // With a stream the text never grows much past the threshold: by one row at most.
-    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 4096 : bytes;
+    // With a stream the text never grows much past the threshold: by one row, or one chunk of
+    // rows of the table engine, at most.
+    const std::size_t limit = stream_ != nullptr ? FLUSH_THRESHOLD + 65536 : bytes;
     text_.reserve(text_.size() + std::min(bytes, limit));
 }
 
@@ -159,6 +134,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
         return RunAtom(command.Atom, moduleDirectory, out, messages);
     case CommandLine::Kind::Convert:
         return RunConvert(command.Convert, out, messages);
+    case CommandLine::Kind::Scan:
+        return Finish(out, messages, RunScan(command.Scan, moduleDirectory, out, messages));
     case CommandLine::Kind::UsageError:
         break;
     }

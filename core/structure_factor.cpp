@@ -5,17 +5,21 @@
 
 #include "core/anomalous_scattering.h"
 #include "core/form_factor.h"
+#include "core/phase_factors.h"
 #include "core/physical_constants.h"
 
 namespace velarix {
 namespace {
 
-ElementFactors FactorsOfElement(const ElementTables& tables, int z, double energyEv, Reporter& reporter) {
+ElementFactors FactorsOfElement(const ElementTables& tables, const ElementGroup& group, double energyEv,
+                                Reporter& reporter) {
+    const int z = group.AtomicNumber;
     const AnomalousFactors anomalous = ComputeAnomalousFactors(tables, z, energyEv, reporter);
     ElementFactors factors;
     factors.FPrime = anomalous.FPrime;
     factors.AbsorptiveFactor = anomalous.FDoublePrime + ComputeCrossSectionTerm(tables, z, energyEv);
     factors.AtomicMass = z >= 1 && z <= MAX_ATOMIC_NUMBER ? tables.AtomicMass[z] : 0.0;
+    factors.Occupancy = GroupOccupancy(group);
     return factors;
 }
 
@@ -38,11 +42,51 @@ double DebyeWallerNumerator(double temperature, double debyeTemperature) {
     return memo.Numerator;
 }
 
-// The one sum over groups and sites; factorsOf(g) yields the factors of group g, computed on
-// the spot (with their warnings in group order) or taken from a prepared list.
-template <class FactorsOf>
+// The sum over the sites of one group for the reflection of input, in the order that
+// SumPhaseFactors defines.
+PhaseSum GroupPhaseSum(const ElementGroup& group, const StructureFactorInput& input) {
+    const auto h = static_cast<int>(input.H), k = static_cast<int>(input.K), l = static_cast<int>(input.L);
+    const std::size_t n = group.Sites.size();
+    std::vector<double> values(4 * n);
+    double* bRe = values.data();
+    double* bIm = bRe + n;
+    double* zRe = bIm + n;
+    double* zIm = zRe + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const SitePosition& site = group.Sites[i];
+        const std::complex<double> b =
+            site.Occupancy * MultiplyPhases(AxisPhaseFactor(h, site.X), AxisPhaseFactor(k, site.Y));
+        const std::complex<double> z = AxisPhaseFactor(l, site.Z);
+        bRe[i] = b.real(), bIm[i] = b.imag(), zRe[i] = z.real(), zIm[i] = z.imag();
+    }
+    return SumPhaseFactors(bRe, bIm, zRe, zIm, n);
+}
+
+// Reflections whose indices are not whole numbers have no place in a lattice; the window and
+// velarix-calc never ask for them. They keep the plain formula.
+bool WholeIndices(const StructureFactorInput& input) {
+    const auto whole = [](double v) { return std::fabs(v) <= 1e6 && v == std::trunc(v); };
+    return whole(input.H) && whole(input.K) && whole(input.L);
+}
+
+PhaseSum GroupPhaseSumOfAnyIndices(const ElementGroup& group, const StructureFactorInput& input) {
+    if (WholeIndices(input)) return GroupPhaseSum(group, input);
+    PhaseSum sum;
+    for (const SitePosition& site : group.Sites) {
+        const double phase = (input.H * site.X + input.K * site.Y + input.L * site.Z) * TWO_PI;
+        sum.Cos += site.Occupancy * std::cos(phase);
+        sum.Sin += site.Occupancy * std::sin(phase);
+    }
+    return sum;
+}
+
+// The one sum over groups; factorsOf(g) yields the factors of group g, computed on the spot
+// (with their warnings in group order) or taken from a prepared list, and phaseSumOf(g) the
+// sum over its sites.
+template <class FactorsOf, class PhaseSumOf>
 std::optional<StructureFactorResult> SumStructureFactor(const ElementTables& tables, const StructureFactorInput& input,
-                                                        FactorsOf factorsOf, Reporter& reporter) {
+                                                        FactorsOf factorsOf, PhaseSumOf phaseSumOf,
+                                                        Reporter& reporter) {
     double q = 0, polarization = 1;
     if (input.Spacing > 0) {
         q = TWO_PI / input.Spacing;
@@ -57,24 +101,17 @@ std::optional<StructureFactorResult> SumStructureFactor(const ElementTables& tab
         const std::optional<double> f0 = ComputeFormFactor(tables, group.AtomicNumber, q, reporter);
         if (!f0) return std::nullopt;
 
-        double occupancy = 0, cosineSum = 0, sineSum = 0;
-        for (const SitePosition& site : group.Sites) {
-            const double phase = (input.H * site.X + input.K * site.Y + input.L * site.Z) * TWO_PI;
-            occupancy += site.Occupancy;
-            cosineSum += site.Occupancy * std::cos(phase);
-            sineSum += site.Occupancy * std::sin(phase);
-        }
-
+        const PhaseSum sum = phaseSumOf(g);
         const double theta = input.DebyeTemperature;
         const double denominator = 4.0 * factors.AtomicMass * (theta * theta) * (input.Spacing * input.Spacing);
         const double exponent =
             denominator > 0 ? DebyeWallerNumerator(input.Temperature, theta) / denominator : 0.0;
         const double debyeWaller = std::exp(-exponent);
 
-        const std::complex<double> phaseSum(cosineSum, sineSum);
+        const std::complex<double> phaseSum(sum.Cos, sum.Sin);
         result.DispersiveSum += (*f0 + factors.FPrime) * debyeWaller * phaseSum;
         result.AbsorptiveSum += factors.AbsorptiveFactor * debyeWaller * polarization * phaseSum;
-        cellMass += occupancy * factors.AtomicMass;
+        cellMass += factors.Occupancy * factors.AtomicMass;
     }
 
     result.CrystalDensity = cellMass / (input.Volume * AMU_PER_ANGSTROM3_PER_G_CM3);
@@ -89,8 +126,8 @@ std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables&
                                                             const StructureFactorInput& input, Reporter& reporter) {
     return SumStructureFactor(
         tables, input,
-        [&](std::size_t g) { return FactorsOfElement(tables, input.Groups[g].AtomicNumber, input.EnergyEv, reporter); },
-        reporter);
+        [&](std::size_t g) { return FactorsOfElement(tables, input.Groups[g], input.EnergyEv, reporter); },
+        [&](std::size_t g) { return GroupPhaseSumOfAnyIndices(input.Groups[g], input); }, reporter);
 }
 
 std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, std::span<const ElementGroup> groups,
@@ -98,7 +135,7 @@ std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, s
     std::vector<ElementFactors> factors;
     factors.reserve(groups.size());
     for (const ElementGroup& group : groups)
-        factors.push_back(FactorsOfElement(tables, group.AtomicNumber, energyEv, reporter));
+        factors.push_back(FactorsOfElement(tables, group, energyEv, reporter));
     return factors;
 }
 
@@ -107,7 +144,25 @@ std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables&
                                                             std::span<const ElementFactors> factors,
                                                             Reporter& reporter) {
     if (factors.size() != input.Groups.size()) return std::nullopt;
-    return SumStructureFactor(tables, input, [&](std::size_t g) { return factors[g]; }, reporter);
+    return SumStructureFactor(
+        tables, input, [&](std::size_t g) { return factors[g]; },
+        [&](std::size_t g) { return GroupPhaseSumOfAnyIndices(input.Groups[g], input); }, reporter);
+}
+
+std::optional<StructureFactorResult> ComputeStructureFactorFromPhaseSums(const ElementTables& tables,
+                                                                         const StructureFactorInput& input,
+                                                                         std::span<const ElementFactors> factors,
+                                                                         std::span<const PhaseSum> sums,
+                                                                         Reporter& reporter) {
+    if (factors.size() != input.Groups.size() || sums.size() != input.Groups.size()) return std::nullopt;
+    return SumStructureFactor(
+        tables, input, [&](std::size_t g) { return factors[g]; }, [&](std::size_t g) { return sums[g]; }, reporter);
+}
+
+double GroupOccupancy(const ElementGroup& group) {
+    double occupancy = 0;
+    for (const SitePosition& site : group.Sites) occupancy += site.Occupancy;
+    return occupancy;
 }
 
 double DebyeFunction(double x) {

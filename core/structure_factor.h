@@ -9,6 +9,7 @@
 
 #include "core/element_group.h"
 #include "core/element_tables.h"
+#include "core/phase_factors.h"
 #include "base/reporter.h"
 
 namespace velarix {
@@ -42,6 +43,7 @@ struct ElementFactors {
     double FPrime = 0;            // f', electrons
     double AbsorptiveFactor = 0;  // f'' + f_compt, electrons
     double AtomicMass = 0;        // u
+    double Occupancy = 0;         // the sum over the group's sites (GroupOccupancy)
 };
 
 // The factors of each group at one photon energy (eV), in group order, for work over many
@@ -56,6 +58,17 @@ std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables&
                                                             const StructureFactorInput& input,
                                                             std::span<const ElementFactors> factors,
                                                             Reporter& reporter);
+
+// The same result from each group's sum over its sites, made with SumPhaseFactors for the
+// whole-numbered h k l of input (work over many reflections makes them itself, faster).
+std::optional<StructureFactorResult> ComputeStructureFactorFromPhaseSums(const ElementTables& tables,
+                                                                         const StructureFactorInput& input,
+                                                                         std::span<const ElementFactors> factors,
+                                                                         std::span<const PhaseSum> sums,
+                                                                         Reporter& reporter);
+
+// The sum of the occupancies of the group's sites, in site order.
+double GroupOccupancy(const ElementGroup& group);
 
 // phi(x) = (1/x) * integral_0^x t/(e^t - 1) dt.
 double DebyeFunction(double x);

@@ -1,4 +1,5 @@
 #include "gui/main_dlg.h"
+#include "gui/loop_dlg.h"
 
 #include <utility>
 
@@ -215,7 +216,7 @@ void CMainDlg::CreateControls() {
     }
     calculateButton_ = Button(QStringLiteral("Calculate &!"), "calculateButton", this);
     calculateButton_->setDefault(true);
-    auto* loopButton = Button(QStringLiteral("L&oop..."), "loopButton", this, false);
+    auto* loopButton = Button(QStringLiteral("L&oop..."), "loopButton", this);
 
     const QString degree = QStringLiteral(u"°");
     const QString perMillion = QStringLiteral(u"×10⁻⁶");
@@ -311,6 +312,7 @@ void CMainDlg::CreateControls() {
     connect(helpButton_, &QPushButton::clicked, this, &CMainDlg::OnHelp);
     connect(aboutButton_, &QPushButton::clicked, this, &CMainDlg::OnAbout);
     connect(calculateButton_, &QPushButton::clicked, this, &CMainDlg::OnCalculate);
+    connect(loopButton, &QPushButton::clicked, this, [this] { ShowLoopWindow(this); });
     connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);

@@ -111,7 +111,7 @@ private slots:
         QTest::newRow("help") << "helpButton" << "H&elp" << false;
         QTest::newRow("about") << "aboutButton" << "&About..." << true;
         QTest::newRow("calculate") << "calculateButton" << "Calculate &!" << true;
-        QTest::newRow("loop") << "loopButton" << "L&oop..." << false;
+        QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
         QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << true;
         QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << true;
         QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;

@@ -1,0 +1,247 @@
+#include "calculation/reflection_rows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include "core/cell_geometry.h"
+#include "base/number_format.h"
+#include "core/physical_constants.h"
+
+namespace velarix {
+namespace {
+
+void AppendInteger(std::string& out, int value) {
+    char buffer[16];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));  // (pointer, length): no iterator-range path
+}
+
+double SpacingOf(const PreparedCalculation& prepared, int h, int k, int l) {
+    const CrystalStructure& s = prepared.Structure();
+    return ComputeCellGeometry(s.A, s.B, s.C, s.Alpha, s.Beta, s.Gamma, s.ExpansionCoefficient,
+                               prepared.Temperature(), h, k, l)
+        .Spacing;
+}
+
+// What the d and |F| fields show, as numbers for ordering; rows that show the same texts
+// compare equal. A row without |F| (beyond the Bragg limit) comes after those with one.
+struct RowKey {
+    std::string SpacingText, AbsFText;
+    double Spacing = 0, AbsF = -1;
+};
+
+RowKey KeyOf(const ReflectionResult& result) {
+    RowKey key;
+    AppendFieldText(key.SpacingText, result, SPACING_FIELD);
+    AppendFieldText(key.AbsFText, result, ABS_F_FIELD);
+    key.Spacing = std::strtod(key.SpacingText.c_str(), nullptr);
+    if (!key.AbsFText.empty()) key.AbsF = std::strtod(key.AbsFText.c_str(), nullptr);
+    return key;
+}
+
+}  // namespace
+
+void AppendReflectionRow(std::string& out, const MillerIndices& hkl, const ReflectionResult& result) {
+    AppendInteger(out, hkl[0]);
+    out += '\t';
+    AppendInteger(out, hkl[1]);
+    out += '\t';
+    AppendInteger(out, hkl[2]);
+    for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
+        out += '\t';
+        AppendFieldText(out, result, static_cast<ResultField>(field));
+    }
+}
+
+std::vector<ReflectionRun> GridRuns(int maxIndex) {
+    std::vector<ReflectionRun> runs;
+    if (maxIndex < 0) return runs;
+    for (int h = -maxIndex; h <= maxIndex; ++h)
+        for (int k = -maxIndex; k <= maxIndex; ++k) runs.push_back({h, k, -maxIndex, 2 * maxIndex + 1});
+    return runs;
+}
+
+std::vector<ReflectionRun> SpacingRuns(const PreparedCalculation& prepared, double minSpacing) {
+    std::vector<ReflectionRun> runs;
+    if (!(minSpacing > 0) || prepared.Outcome() != CalculationOutcome::Completed) return runs;
+    // |h| = |d* . a| <= a/d for any reflection of spacing d, so the box below holds them all;
+    // the lattice constants grow with the temperature, by much less than the margin of one.
+    const CrystalStructure& s = prepared.Structure();
+    const double growth = std::max(1.0, 1.0 + s.ExpansionCoefficient * (prepared.Temperature() - REFERENCE_TEMPERATURE));
+    const auto bound = [&](double length) {
+        const double n = std::floor(length * growth / minSpacing) + 1;
+        return static_cast<int>(std::min(n, static_cast<double>(MAX_MILLER_INDEX)));
+    };
+    const int maxH = bound(s.A), maxK = bound(s.B), maxL = bound(s.C);
+    const auto inside = [&](int h, int k, int l) {
+        if (h == 0 && k == 0 && l == 0) return false;
+        return SpacingOf(prepared, h, k, l) >= minSpacing;
+    };
+    for (int h = -maxH; h <= maxH; ++h)
+        for (int k = -maxK; k <= maxK; ++k) {
+            // 1/d^2 is a convex quadratic in l, so the reflections of one h k that lie inside
+            // form one interval (0 0 0 aside); its ends are estimated from three spacings and
+            // then settled with the spacing itself.
+            const auto inverseSquare = [&](int l) {
+                const double d = SpacingOf(prepared, h, k, l);
+                return d > 0 ? 1.0 / (d * d) : 0.0;
+            };
+            int low = 0, high = 0;
+            const double limit = 1.0 / (minSpacing * minSpacing);
+            const double q0 = inverseSquare(0), qPlus = inverseSquare(1), qMinus = inverseSquare(-1);
+            const double a = (qPlus + qMinus) / 2 - q0, b = (qPlus - qMinus) / 2, c = q0;
+            if (!(a > 0)) continue;
+            const double discriminant = b * b - 4 * a * (c - limit);
+            double centre = -b / (2 * a);
+            if (discriminant < 0) {
+                low = static_cast<int>(std::round(centre)), high = low - 1;  // try the nearest l alone
+                if (inside(h, k, low)) high = low;
+                else continue;
+            } else {
+                const double half = std::sqrt(discriminant) / (2 * a);
+                low = static_cast<int>(std::ceil(centre - half)), high = static_cast<int>(std::floor(centre + half));
+                low = std::clamp(low, -maxL, maxL + 1), high = std::clamp(high, -maxL - 1, maxL);
+            }
+            const auto in = [&](int l) { return (h == 0 && k == 0 && l == 0) || inside(h, k, l); };
+            while (low - 1 >= -maxL && in(low - 1)) --low;
+            while (low <= high && !in(low)) ++low;
+            while (high + 1 <= maxL && in(high + 1)) ++high;
+            while (high >= low && !in(high)) --high;
+            if (low > high) continue;
+            if (h == 0 && k == 0 && low <= 0 && high >= 0) {
+                if (low < 0) runs.push_back({h, k, low, -low});
+                if (high > 0) runs.push_back({h, k, 1, high});
+            } else {
+                runs.push_back({h, k, low, high - low + 1});
+            }
+        }
+    return runs;
+}
+
+std::vector<ReflectionListRow> MergeEqualRows(std::vector<ReflectionListRow> rows) {
+    std::vector<ReflectionListRow> merged;
+    std::map<std::pair<std::string, std::string>, std::size_t> setOf;
+    for (ReflectionListRow& row : rows) {
+        const RowKey key = KeyOf(row.Result);
+        const auto [at, added] = setOf.try_emplace({key.SpacingText, key.AbsFText}, merged.size());
+        if (added) {
+            row.Members = {row.Hkl};
+            row.Multiplicity = 1;
+            merged.push_back(std::move(row));
+            continue;
+        }
+        ReflectionListRow& set = merged[at->second];
+        set.Members.push_back(row.Hkl);
+        ++set.Multiplicity;
+        if (row.Hkl > set.Hkl) {
+            set.Hkl = row.Hkl;
+            set.Result = row.Result;
+        }
+    }
+    for (ReflectionListRow& set : merged) std::sort(set.Members.rbegin(), set.Members.rend());
+    return merged;
+}
+
+std::string TooManyReflectionsMessage(std::size_t count) {
+    return "The reflections down to d min are " + std::to_string(count) + ", more than " +
+           std::to_string(MAX_LISTED_REFLECTIONS) + ": please choose a larger d min.   ";
+}
+
+std::vector<ReflectionListRow> ListReflections(PreparedCalculation& prepared, const ReflectionListOptions& options,
+                                               Reporter& reporter, const TableControl& control) {
+    const std::vector<ReflectionRun> runs = SpacingRuns(prepared, options.MinSpacing);
+    if (const std::size_t count = CountReflections(runs); count > MAX_LISTED_REFLECTIONS) {
+        reporter.Warn(TooManyReflectionsMessage(count));
+        return {};
+    }
+    std::vector<ReflectionListRow> rows(CountReflections(runs));
+    const bool finished = EvaluateReflectionRuns(
+        prepared, runs, reporter,
+        [&](std::size_t first, std::span<const MillerIndices> indices, std::span<const ReflectionResult> chunk) {
+            for (std::size_t i = 0; i < chunk.size(); ++i) rows[first + i] = {indices[i], chunk[i], 1, {}};
+        },
+        control);
+    if (!finished) return {};
+
+    if (options.ExtinctionFraction > 0) {
+        SilentReporter silent;  // 0 0 0 was worked out with the same factors; nothing new to say
+        const ReflectionResult forward = prepared.Evaluate(0, 0, 0, silent);
+        const double threshold = options.ExtinctionFraction * std::fabs(forward.Values[ABS_F_FIELD]);
+        std::erase_if(rows, [&](const ReflectionListRow& row) {
+            return row.Result.WrittenFields > ABS_F_FIELD && row.Result.Values[ABS_F_FIELD] < threshold;
+        });
+    }
+
+    std::vector<std::pair<RowKey, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(KeyOf(rows[i].Result), i);
+    std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+        if (x.first.Spacing != y.first.Spacing) return x.first.Spacing > y.first.Spacing;
+        if (x.first.AbsF != y.first.AbsF) return x.first.AbsF > y.first.AbsF;
+        return rows[x.second].Hkl > rows[y.second].Hkl;
+    });
+    std::vector<ReflectionListRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& entry : order) sorted.push_back(std::move(rows[entry.second]));
+    return options.Unique ? MergeEqualRows(std::move(sorted)) : sorted;
+}
+
+std::vector<double> StepRange(double start, double stop, double step, long long maxCount) {
+    const double steps = std::floor((stop - start) / step + 1e-6);
+    if (!(steps >= 0) || steps >= static_cast<double>(maxCount)) return {};
+    const auto count = static_cast<long long>(steps) + 1;
+    std::vector<double> values;
+    values.reserve(static_cast<std::size_t>(count));
+    for (long long i = 0; i < count; ++i) values.push_back(start + static_cast<double>(i) * step);
+    return values;
+}
+
+std::vector<double> PointRange(double start, double stop, int count) {
+    std::vector<double> values;
+    if (count < 1) return values;
+    values.reserve(static_cast<std::size_t>(count));
+    if (count == 1) return {start};
+    for (int i = 0; i < count; ++i) values.push_back(start + (stop - start) * i / (count - 1));
+    return values;
+}
+
+std::vector<ScanPoint> ScanReflection(const ElementTables& tables, const ScanRequest& request, Reporter& reporter,
+                                      const TableControl& control) {
+    const std::size_t count = request.Values.size();
+    std::vector<ScanPoint> points(count);
+    std::vector<std::vector<Message>> messages(count);
+    std::atomic<std::size_t> done{0};
+    ParallelSlices(count, 4, control.Threads, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) return;
+            const std::string value = FormatNumber(request.Values[i]);
+            const bool energy = request.Variable == ScanVariable::Energy;
+            RecordingReporter recorded;
+            PreparedCalculation prepared(tables, request.Structure, energy ? value : request.EnergyText,
+                                         energy ? request.TemperatureText : value, request.Polarization, recorded);
+            ScanPoint& point = points[i];
+            point.Value = request.Values[i];
+            point.Result = prepared.Evaluate(request.Hkl[0], request.Hkl[1], request.Hkl[2], recorded);
+            if (request.WithForwardAbsorption && prepared.Outcome() == CalculationOutcome::Completed) {
+                SilentReporter silent;
+                const ReflectionResult forward = prepared.Evaluate(0, 0, 0, silent);
+                if (forward.WrittenFields == RESULT_FIELD_COUNT) point.ForwardAbsorption = forward.Values[ABSORPTION_FIELD];
+            }
+            messages[i] = std::move(recorded.Messages);
+            const std::size_t now = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (control.Progress != nullptr)
+                control.Progress->store(static_cast<double>(now) / static_cast<double>(count), std::memory_order_relaxed);
+        }
+    });
+    if (control.Cancel != nullptr && control.Cancel->load()) return {};
+    for (const std::vector<Message>& m : messages) {
+        if (!m.empty() && control.BeforeItemMessages) control.BeforeItemMessages();
+        for (const Message& message : m) reporter.Report(message);
+    }
+    return points;
+}
+
+}  // namespace velarix

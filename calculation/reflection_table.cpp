@@ -1,0 +1,347 @@
+#include "calculation/reflection_table.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <unordered_map>
+
+#include "core/phase_factors.h"
+#include "core/structure_factor.h"
+
+namespace velarix {
+namespace {
+
+unsigned ThreadCount(unsigned requested) {
+    if (requested > 0) return requested;
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool Cancelled(const TableControl& control) {
+    return control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed);
+}
+
+// h k l lies on the side of the origin whose sums come from -h -k -l.
+bool NegativeSide(int h, int k, int l) { return h < 0 || (h == 0 && (k < 0 || (k == 0 && l < 0))); }
+
+// The phase factors of one element group's sites, index by index: for an index, the factors
+// of all sites lie next to each other, as SumPhaseFactors reads them.
+struct GroupTables {
+    std::size_t Sites = 0;
+    std::vector<double> Occupancy;
+    std::vector<double> XRe, XIm, YRe, YIm;  // indices 0 ... max |h| (max |k|); negative: conjugate
+    int LFirst = 0;
+    std::vector<double> ZRe, ZIm;            // indices LFirst ... , signed
+};
+
+void FillAxis(const std::vector<SitePosition>& sites, double SitePosition::*axis, int count, std::vector<double>& re,
+              std::vector<double>& im) {
+    const std::size_t n = sites.size();
+    re.assign(static_cast<std::size_t>(count) * n, 0.0);
+    im.assign(re.size(), 0.0);
+    std::vector<double> siteRe(static_cast<std::size_t>(count)), siteIm(static_cast<std::size_t>(count));
+    for (std::size_t s = 0; s < n; ++s) {
+        AxisPhaseFactors(sites[s].*axis, count, siteRe.data(), siteIm.data());
+        for (int i = 0; i < count; ++i) {
+            re[static_cast<std::size_t>(i) * n + s] = siteRe[static_cast<std::size_t>(i)];
+            im[static_cast<std::size_t>(i) * n + s] = siteIm[static_cast<std::size_t>(i)];
+        }
+    }
+}
+
+GroupTables MakeGroupTables(const ElementGroup& group, int maxH, int maxK, int lFirst, int lLast) {
+    GroupTables t;
+    t.Sites = group.Sites.size();
+    for (const SitePosition& site : group.Sites) t.Occupancy.push_back(site.Occupancy);
+    FillAxis(group.Sites, &SitePosition::X, maxH + 1, t.XRe, t.XIm);
+    FillAxis(group.Sites, &SitePosition::Y, maxK + 1, t.YRe, t.YIm);
+    const int maxL = std::max(std::abs(lFirst), std::abs(lLast));
+    std::vector<double> re, im;
+    FillAxis(group.Sites, &SitePosition::Z, maxL + 1, re, im);
+    t.LFirst = lFirst;
+    const std::size_t n = t.Sites;
+    t.ZRe.resize(static_cast<std::size_t>(lLast - lFirst + 1) * n);
+    t.ZIm.resize(t.ZRe.size());
+    for (int l = lFirst; l <= lLast; ++l) {
+        const std::size_t from = static_cast<std::size_t>(std::abs(l)) * n;
+        const std::size_t to = static_cast<std::size_t>(l - lFirst) * n;
+        for (std::size_t s = 0; s < n; ++s) {
+            t.ZRe[to + s] = re[from + s];
+            t.ZIm[to + s] = l < 0 ? -im[from + s] : im[from + s];
+        }
+    }
+    return t;
+}
+
+// Where each row's sums come from. Rows that are the -h -k -l of another row take the
+// conjugate of its sums, which are then made once in a first pass and kept; every other row's
+// sums are made where the row is evaluated, so that a small cell's table keeps no sums at all.
+struct RunLayout {
+    std::vector<std::size_t> Offsets;  // first row of each run, and the total at the end
+    // Per row, when sums are kept: ON_THE_SPOT, the slot of its own kept sums, or
+    // MIRRORED - slot for the conjugate of a kept slot. Empty when nothing is kept.
+    std::vector<std::int64_t> Source;
+    std::size_t Slots = 0;
+};
+constexpr std::int64_t ON_THE_SPOT = -1;
+constexpr std::int64_t MIRRORED = -2;
+
+// Rows times sites below which a table is made on the calling thread alone.
+constexpr double MIN_WORK_FOR_THREADS = 2e6;
+
+// Below this many sites the sums cost less than keeping them.
+constexpr std::size_t MIN_SITES_FOR_MIRRORING = 24;
+
+RunLayout LayOut(std::span<const ReflectionRun> runs, bool mirror) {
+    RunLayout layout;
+    layout.Offsets.reserve(runs.size() + 1);
+    std::size_t total = 0;
+    for (const ReflectionRun& run : runs) {
+        layout.Offsets.push_back(total);
+        total += static_cast<std::size_t>(std::max(run.Count, 0));
+    }
+    layout.Offsets.push_back(total);
+    if (!mirror) return layout;
+
+    const auto key = [](int h, int k) { return (static_cast<std::int64_t>(h) << 32) ^ static_cast<std::uint32_t>(k); };
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> runsOf;
+    for (std::size_t r = 0; r < runs.size(); ++r)
+        if (runs[r].Count > 0) runsOf[key(runs[r].H, runs[r].K)].push_back(r);
+
+    layout.Source.assign(total, ON_THE_SPOT);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const ReflectionRun& run = runs[r];
+        const auto mates = runsOf.find(key(-run.H, -run.K));
+        if (mates == runsOf.end()) continue;
+        for (int i = 0; i < run.Count; ++i) {
+            const int l = run.LFirst + i;
+            if (!NegativeSide(run.H, run.K, l)) continue;
+            for (const std::size_t m : mates->second) {
+                const ReflectionRun& mate = runs[m];
+                const int index = -l - mate.LFirst;
+                if (index < 0 || index >= mate.Count || NegativeSide(mate.H, mate.K, -l)) continue;
+                std::int64_t& source = layout.Source[layout.Offsets[m] + static_cast<std::size_t>(index)];
+                if (source == ON_THE_SPOT) source = static_cast<std::int64_t>(layout.Slots++);
+                layout.Source[layout.Offsets[r] + static_cast<std::size_t>(i)] = MIRRORED - source;
+                break;
+            }
+        }
+    }
+    return layout;
+}
+
+// The sums of the rows of one run: b = occ (ex ey) once per group, then one SumPhaseFactors
+// per row and group. Each thread keeps one and moves it from run to run.
+class RunSums {
+public:
+    explicit RunSums(const std::vector<GroupTables>& tables) : tables_(tables), b_(tables.size()) {}
+
+    void Start(const ReflectionRun& run) {
+        if (started_ && run.H == h_ && run.K == k_) return;
+        started_ = true, h_ = run.H, k_ = run.K;
+        for (std::size_t g = 0; g < tables_.size(); ++g) {
+            const GroupTables& t = tables_[g];
+            const std::size_t n = t.Sites;
+            std::vector<double>& b = b_[g];
+            b.resize(2 * n);
+            const std::size_t xAt = static_cast<std::size_t>(std::abs(h_)) * n;
+            const std::size_t yAt = static_cast<std::size_t>(std::abs(k_)) * n;
+            const double xSign = h_ < 0 ? -1.0 : 1.0, ySign = k_ < 0 ? -1.0 : 1.0;
+            for (std::size_t s = 0; s < n; ++s) {
+                const std::complex<double> p = MultiplyPhases({t.XRe[xAt + s], xSign * t.XIm[xAt + s]},
+                                                              {t.YRe[yAt + s], ySign * t.YIm[yAt + s]});
+                b[s] = t.Occupancy[s] * p.real();
+                b[n + s] = t.Occupancy[s] * p.imag();
+            }
+        }
+    }
+
+    // The sums of h k l of the started run, one per group, into out.
+    void Sum(int l, PhaseSum* out) const {
+        for (std::size_t g = 0; g < tables_.size(); ++g) {
+            const GroupTables& t = tables_[g];
+            const std::size_t n = t.Sites;
+            const std::size_t zAt = static_cast<std::size_t>(l - t.LFirst) * n;
+            out[g] = SumPhaseFactors(b_[g].data(), b_[g].data() + n, &t.ZRe[zAt], &t.ZIm[zAt], n);
+        }
+    }
+
+private:
+    const std::vector<GroupTables>& tables_;
+    std::vector<std::vector<double>> b_;
+    bool started_ = false;
+    int h_ = 0, k_ = 0;
+};
+
+struct RowMessage {
+    std::size_t Row = 0;
+    Message What;
+};
+
+// Keeps each report with the row that made it.
+class RowMessages final : public Reporter {
+public:
+    void Report(const Message& message) override { Messages.push_back({Row, message}); }
+    std::size_t Row = 0;
+    std::vector<RowMessage> Messages;
+};
+
+}  // namespace
+
+std::size_t CountReflections(std::span<const ReflectionRun> runs) {
+    std::size_t total = 0;
+    for (const ReflectionRun& run : runs) total += static_cast<std::size_t>(std::max(run.Count, 0));
+    return total;
+}
+
+void ParallelSlices(std::size_t count, std::size_t sliceSize, unsigned threads,
+                    const std::function<void(std::size_t begin, std::size_t end)>& work) {
+    if (count == 0) return;
+    sliceSize = std::max<std::size_t>(sliceSize, 1);
+    const std::size_t slices = (count + sliceSize - 1) / sliceSize;
+    std::atomic<std::size_t> next{0};
+    const auto loop = [&] {
+        for (std::size_t s; (s = next.fetch_add(1, std::memory_order_relaxed)) < slices;)
+            work(s * sliceSize, std::min(count, (s + 1) * sliceSize));
+    };
+    const auto helpers = static_cast<std::size_t>(std::min<std::size_t>(ThreadCount(threads), slices)) - 1;
+    std::vector<std::jthread> pool;
+    pool.reserve(helpers);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(loop);
+    loop();
+}
+
+bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const ReflectionRun> runs, Reporter& reporter,
+                            const ResultChunkHandler& handle, const TableControl& control) {
+    const std::vector<ElementGroup>& groups = prepared.Structure().Groups;
+    const std::size_t groupCount = groups.size();
+    std::size_t siteCount = 0;
+    for (const ElementGroup& group : groups) siteCount += group.Sites.size();
+    const RunLayout layout = LayOut(runs, siteCount >= MIN_SITES_FOR_MIRRORING);
+    const std::size_t total = layout.Offsets.back();
+    if (total == 0) return !Cancelled(control);
+
+    int maxH = 0, maxK = 0, lFirst = 0, lLast = 0;
+    for (const ReflectionRun& run : runs) {
+        if (run.Count <= 0) continue;
+        maxH = std::max(maxH, std::abs(run.H));
+        maxK = std::max(maxK, std::abs(run.K));
+        lFirst = std::min(lFirst, run.LFirst);
+        lLast = std::max(lLast, run.LFirst + run.Count - 1);
+    }
+    std::vector<GroupTables> tables;
+    tables.reserve(groupCount);
+    for (const ElementGroup& group : groups) tables.push_back(MakeGroupTables(group, maxH, maxK, lFirst, lLast));
+
+    // Units of work for the progress: the kept sums, then each row's evaluation.
+    const double units = static_cast<double>(layout.Slots + total);
+    std::atomic<std::size_t> done{0};
+    const auto advance = [&](std::size_t count) {
+        const std::size_t now = done.fetch_add(count, std::memory_order_relaxed) + count;
+        if (control.Progress != nullptr)
+            control.Progress->store(static_cast<double>(now) / units, std::memory_order_relaxed);
+    };
+
+    // A second thread pays for itself only when the sums are a good part of the work: for a
+    // small cell each row costs about as much as writing it out, and a helper costs its start,
+    // its memory and a core that other programs may be using.
+    const double work = static_cast<double>(total) * static_cast<double>(std::max<std::size_t>(siteCount, 1));
+    const unsigned threads = control.Threads > 0 || work >= MIN_WORK_FOR_THREADS ? ThreadCount(control.Threads) : 1;
+    std::vector<PhaseSum> kept(layout.Slots * groupCount);
+    if (layout.Slots > 0) {
+        ParallelSlices(runs.size(), 1, threads, [&](std::size_t begin, std::size_t end) {
+            RunSums runSums(tables);
+            for (std::size_t r = begin; r < end; ++r) {
+                if (Cancelled(control)) return;
+                const ReflectionRun& run = runs[r];
+                std::size_t count = 0;
+                for (int i = 0; i < run.Count; ++i) {
+                    const std::int64_t source = layout.Source[layout.Offsets[r] + static_cast<std::size_t>(i)];
+                    if (source < 0) continue;
+                    runSums.Start(run);
+                    runSums.Sum(run.LFirst + i, &kept[static_cast<std::size_t>(source) * groupCount]);
+                    ++count;
+                }
+                advance(count);
+            }
+        });
+        if (Cancelled(control)) return false;
+    }
+
+    // The factors of the elements, with their warnings kept back until it is known whether a
+    // reflection needs them (one that does not diffract does not).
+    RecordingReporter factorMessages;
+    prepared.PrepareFactors(factorMessages);
+
+    const std::size_t chunks = (total + RESULT_CHUNK_SIZE - 1) / RESULT_CHUNK_SIZE;
+    std::vector<std::vector<RowMessage>> chunkMessages(chunks);
+    // The first row that needed the factors: their warnings belong to it.
+    std::atomic<std::size_t> firstSummed{total};
+    ParallelSlices(total, RESULT_CHUNK_SIZE, threads, [&](std::size_t begin, std::size_t end) {
+        if (Cancelled(control)) return;
+        std::vector<ReflectionResult> results;
+        results.reserve(end - begin);
+        std::vector<MillerIndices> indices;
+        indices.reserve(end - begin);
+        RowMessages messages;
+        std::vector<PhaseSum> rowSums(groupCount);
+        RunSums runSums(tables);
+        // The run holding row begin.
+        std::size_t r = static_cast<std::size_t>(
+            std::upper_bound(layout.Offsets.begin(), layout.Offsets.end() - 1, begin) - layout.Offsets.begin() - 1);
+        std::size_t summed = total;
+        for (std::size_t row = begin; row < end; ++row) {
+            while (row >= layout.Offsets[r + 1]) ++r;
+            const ReflectionRun& run = runs[r];
+            const int l = run.LFirst + static_cast<int>(row - layout.Offsets[r]);
+            const std::int64_t source = layout.Source.empty() ? ON_THE_SPOT : layout.Source[row];
+            if (source == ON_THE_SPOT) {
+                runSums.Start(run);
+                runSums.Sum(l, rowSums.data());
+            } else if (source >= 0) {
+                std::copy_n(&kept[static_cast<std::size_t>(source) * groupCount], groupCount, rowSums.begin());
+            } else {
+                // 0 - s rather than -s: a sum that comes out zero is +0 whichever side makes it.
+                const PhaseSum* mate = &kept[static_cast<std::size_t>(MIRRORED - source) * groupCount];
+                for (std::size_t g = 0; g < groupCount; ++g) rowSums[g] = {mate[g].Cos, 0.0 - mate[g].Sin};
+            }
+            indices.push_back({run.H, run.K, l});
+            messages.Row = row;
+            results.push_back(prepared.EvaluateWithSums(run.H, run.K, l, rowSums, messages));
+            if (results.back().Outcome != CalculationOutcome::NoDiffraction) summed = std::min(summed, row);
+        }
+        for (std::size_t seen = firstSummed.load(); summed < seen && !firstSummed.compare_exchange_weak(seen, summed);) {
+        }
+        chunkMessages[begin / RESULT_CHUNK_SIZE] = std::move(messages.Messages);
+        handle(begin, indices, results);
+        advance(end - begin);
+    });
+    if (Cancelled(control)) return false;
+
+    std::size_t item = total;
+    const auto report = [&](std::size_t row, const Message& m) {
+        if (row != item && control.BeforeItemMessages) control.BeforeItemMessages();
+        item = row;
+        reporter.Report(m);
+    };
+    if (firstSummed.load() < total)
+        for (const Message& m : factorMessages.Messages) report(firstSummed.load(), m);
+    for (const std::vector<RowMessage>& messages : chunkMessages)
+        for (const RowMessage& m : messages) report(m.Row, m.What);
+    return true;
+}
+
+std::vector<ReflectionResult> EvaluateReflectionRuns(PreparedCalculation& prepared,
+                                                     std::span<const ReflectionRun> runs, Reporter& reporter,
+                                                     const TableControl& control) {
+    std::vector<ReflectionResult> results(CountReflections(runs));
+    const bool finished = EvaluateReflectionRuns(
+        prepared, runs, reporter,
+        [&](std::size_t first, std::span<const MillerIndices>, std::span<const ReflectionResult> chunk) {
+            std::copy(chunk.begin(), chunk.end(), results.begin() + static_cast<std::ptrdiff_t>(first));
+        },
+        control);
+    if (!finished) results.clear();
+    return results;
+}
+
+}  // namespace velarix

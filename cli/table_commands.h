@@ -1,0 +1,36 @@
+#pragma once
+// The table commands of velarix-calc: the reflection table (a list, a grid or every
+// reflection down to a spacing) and the scan of one reflection over energies or temperatures.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "calculation/prepared_calculation.h"
+#include "calculation/reflection_table.h"
+#include "cli/command_line.h"
+#include "cli/velarix_calc.h"
+#include "core/element_tables.h"
+#include "structure/crystal_structure.h"
+
+namespace velarix::cli {
+
+// What every table command reads first: Velarix.Data and the structure file.
+struct TableInputs {
+    std::unique_ptr<ElementTables> Tables;
+    CrystalStructure Structure;
+};
+
+// Empty when a file could not be read (reported).
+std::optional<TableInputs> LoadTableInputs(const std::string& structurePath, const StructureOptions& options,
+                                           const std::string& moduleDirectory, Reporter& messages);
+
+// Writes the header and the rows of the reflection table; true when every row could be
+// calculated.
+bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsRequest& request, Output& out,
+                          Reporter& messages, const TableControl& control = {});
+
+// scan: the exit status.
+int RunScan(const ScanArguments& scan, const std::string& moduleDirectory, Output& out, Reporter& messages);
+
+}  // namespace velarix::cli

@@ -1,0 +1,582 @@
+#include "gui/loop_dlg.h"
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include <QAbstractTableModel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcustomplot.h>
+
+#include "base/number_format.h"
+#include "base/number_parse.h"
+#include "calculation/prepared_calculation.h"
+#include "core/physical_constants.h"
+#include "dynamical/loop_darwin_width.h"
+#include "gui/main_dlg.h"
+#include "gui/plot_panel.h"
+#include "gui/qt_support/message_box.h"
+
+namespace velarix::ui {
+namespace {
+
+// A loop that ends sooner shows no progress bar at all.
+constexpr int PROGRESS_DELAY_MS = 500;
+constexpr int POLL_INTERVAL_MS = 50;
+constexpr int MAX_SCAN_POINTS = 100000;
+constexpr double DEFAULT_EXTINCTION_FRACTION = 1e-6;
+constexpr double DEFAULT_SCAN_HALF_WIDTH = 0.02;  // energy scans: the current energy +-2 %
+constexpr int DEFAULT_SCAN_POINTS = 201;
+
+QString ColumnTitle(LoopColumn column) {
+    switch (column) {
+    case LoopColumn::H: return QStringLiteral("h");
+    case LoopColumn::K: return QStringLiteral("k");
+    case LoopColumn::L: return QStringLiteral("l");
+    case LoopColumn::Energy: return QStringLiteral("E (keV)");
+    case LoopColumn::Temperature: return QStringLiteral("T (K)");
+    case LoopColumn::Spacing: return QStringLiteral(u"d (Å)");
+    case LoopColumn::BraggAngle: return QStringLiteral(u"θB (°)");
+    case LoopColumn::RealF: return QStringLiteral("Re F");
+    case LoopColumn::ImagF: return QStringLiteral("Im F");
+    case LoopColumn::AbsF: return QStringLiteral("|F|");
+    case LoopColumn::PhaseF: return QStringLiteral(u"Phase (°)");
+    case LoopColumn::AbsChi: return QStringLiteral(u"|χh| (10⁻⁶)");
+    case LoopColumn::Absorption: return QStringLiteral(u"μ₀₀₀ (µm⁻¹)");
+    case LoopColumn::Multiplicity: return QStringLiteral("Multiplicity");
+    case LoopColumn::DarwinWidth: return QStringLiteral(u"Darwin w. (µrad)");
+    }
+    return {};
+}
+
+// Axis titles carry the quantity and its unit.
+QString AxisTitle(LoopColumn column) {
+    switch (column) {
+    case LoopColumn::Energy: return QStringLiteral("Photon energy (keV)");
+    case LoopColumn::Temperature: return QStringLiteral("Crystal temperature (K)");
+    case LoopColumn::Spacing: return QStringLiteral(u"Spacing d (Å)");
+    case LoopColumn::BraggAngle: return QStringLiteral(u"Bragg angle θB (°)");
+    case LoopColumn::RealF: return QStringLiteral("Re F (electrons)");
+    case LoopColumn::ImagF: return QStringLiteral("Im F (electrons)");
+    case LoopColumn::AbsF: return QStringLiteral("|F| (electrons)");
+    case LoopColumn::PhaseF: return QStringLiteral(u"Phase of F (°)");
+    case LoopColumn::AbsChi: return QStringLiteral(u"|χh| (10⁻⁶)");
+    case LoopColumn::Absorption: return QStringLiteral(u"Linear absorption μ of 0 0 0 (µm⁻¹)");
+    case LoopColumn::Multiplicity: return QStringLiteral("Multiplicity");
+    case LoopColumn::DarwinWidth: return QStringLiteral(u"Darwin width, thick symmetric Bragg crystal (µrad)");
+    default: return ColumnTitle(column);
+    }
+}
+
+double Number(const QLineEdit* edit) { return ParseNumber(ToFileText(edit->text()).c_str()); }
+
+}  // namespace
+
+// The loop's table for the view: texts to show, numbers to sort by.
+class CLoopTableModel : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void SetTable(const LoopTable* table) {
+        beginResetModel();
+        table_ = table;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || table_ == nullptr ? 0 : static_cast<int>(table_->Texts.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() || table_ == nullptr ? 0 : static_cast<int>(table_->Columns.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (table_ == nullptr || !index.isValid()) return {};
+        const auto row = static_cast<std::size_t>(index.row()), column = static_cast<std::size_t>(index.column());
+        if (role == Qt::DisplayRole) return FromFileText(table_->Texts[row][column]);
+        if (role == Qt::TextAlignmentRole) return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::UserRole) {
+            // Texts that are no number ("No diffraction!") sort before every number.
+            const double value = table_->Values[row][column];
+            return std::isnan(value) ? -std::numeric_limits<double>::infinity() : value;
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (role != Qt::DisplayRole || table_ == nullptr) return {};
+        if (orientation == Qt::Vertical) return section + 1;
+        return ColumnTitle(table_->Columns[static_cast<std::size_t>(section)]);
+    }
+
+private:
+    const LoopTable* table_ = nullptr;
+};
+
+struct CLoopDlg::Job {
+    Kind What = REFLECTIONS;
+    const ElementTables* Tables = nullptr;
+    CrystalStructure Structure;  // a copy: the main window may replace its own meanwhile
+    std::string EnergyText, TemperatureText;
+    int Polarization = 0;
+    MillerIndices Hkl{};
+    ReflectionListOptions ListOptions;
+    std::vector<double> Values;
+
+    std::atomic<bool> CancelFlag{false};
+    std::atomic<double> Progress{0};
+    bool Completed = false;
+    LoopTable Result;
+    RecordingReporter Messages;
+};
+
+CLoopDlg::CLoopDlg(CMainDlg* mainWindow) : QDialog(mainWindow), main_(mainWindow) {
+    setObjectName(QStringLiteral("loopWindow"));
+    setWindowTitle(QString::fromLatin1(LOOP_WINDOW_TITLE));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setSizeGripEnabled(true);
+    BuildLayout();
+    pollTimer_ = new QTimer(this);
+    pollTimer_->setInterval(POLL_INTERVAL_MS);
+    connect(pollTimer_, &QTimer::timeout, this, &CLoopDlg::Poll);
+    connect(main_, &CMainDlg::InputsChanged, this, &CLoopDlg::OnInputsChanged, Qt::QueuedConnection);
+    ShowInputs();
+}
+
+CLoopDlg::~CLoopDlg() {
+    if (job_) job_->CancelFlag = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void CLoopDlg::BuildLayout() {
+    inputsLabel_ = new QLabel(this);
+    inputsLabel_->setObjectName(QStringLiteral("inputs"));
+    inputsLabel_->setTextFormat(Qt::PlainText);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("kinds"));
+
+    // Reflections
+    auto* listPage = new QWidget(tabs_);
+    minSpacing_ = new QLineEdit(listPage);
+    minSpacing_->setObjectName(QStringLiteral("minSpacing"));
+    extinction_ = new QLineEdit(FromFileText(FormatNumber(DEFAULT_EXTINCTION_FRACTION)), listPage);
+    extinction_->setObjectName(QStringLiteral("extinction"));
+    everyMember_ = new QCheckBox(QStringLiteral("List every &member of a set"), listPage);
+    everyMember_->setObjectName(QStringLiteral("everyMember"));
+    connect(minSpacing_, &QLineEdit::textEdited, this, [this] { minSpacingEdited_ = true; });
+    auto* listForm = new QGridLayout(listPage);
+    auto* minLabel = new QLabel(QStringLiteral(u"d mi&n (Å):"), listPage);
+    minLabel->setBuddy(minSpacing_);
+    auto* extLabel = new QLabel(QStringLiteral("E&xtinct below:"), listPage);
+    extLabel->setBuddy(extinction_);
+    listForm->addWidget(minLabel, 0, 0);
+    listForm->addWidget(minSpacing_, 0, 1);
+    listForm->addWidget(new QLabel(QStringLiteral(u"(default: the Bragg limit λ/2)"), listPage), 0, 2);
+    listForm->addWidget(extLabel, 1, 0);
+    listForm->addWidget(extinction_, 1, 1);
+    listForm->addWidget(new QLabel(QStringLiteral("× |F(0 0 0)|"), listPage), 1, 2);
+    listForm->addWidget(everyMember_, 2, 0, 1, 3);
+    listForm->setColumnStretch(3, 1);
+    tabs_->addTab(listPage, QStringLiteral("&Reflections"));
+
+    // Energy scan
+    auto* energyPage = new QWidget(tabs_);
+    energyFrom_ = new QLineEdit(energyPage);
+    energyFrom_->setObjectName(QStringLiteral("energyFrom"));
+    energyTo_ = new QLineEdit(energyPage);
+    energyTo_->setObjectName(QStringLiteral("energyTo"));
+    byStep_ = new QRadioButton(QStringLiteral("&Step (keV):"), energyPage);
+    byPoints_ = new QRadioButton(QStringLiteral("&Points:"), energyPage);
+    byPoints_->setObjectName(QStringLiteral("byPoints"));
+    byStep_->setObjectName(QStringLiteral("byStep"));
+    byPoints_->setChecked(true);
+    energyStep_ = new QLineEdit(QStringLiteral("0.001"), energyPage);
+    energyStep_->setObjectName(QStringLiteral("energyStep"));
+    energyPoints_ = new QSpinBox(energyPage);
+    energyPoints_->setObjectName(QStringLiteral("energyPoints"));
+    energyPoints_->setRange(1, MAX_SCAN_POINTS);
+    energyPoints_->setValue(DEFAULT_SCAN_POINTS);
+    auto* energyForm = new QGridLayout(energyPage);
+    auto* fromLabel = new QLabel(QStringLiteral("&From (keV):"), energyPage);
+    fromLabel->setBuddy(energyFrom_);
+    auto* toLabel = new QLabel(QStringLiteral("&To (keV):"), energyPage);
+    toLabel->setBuddy(energyTo_);
+    energyForm->addWidget(fromLabel, 0, 0);
+    energyForm->addWidget(energyFrom_, 0, 1);
+    energyForm->addWidget(toLabel, 0, 2);
+    energyForm->addWidget(energyTo_, 0, 3);
+    energyForm->addWidget(byStep_, 1, 0);
+    energyForm->addWidget(energyStep_, 1, 1);
+    energyForm->addWidget(byPoints_, 1, 2);
+    energyForm->addWidget(energyPoints_, 1, 3);
+    energyForm->setColumnStretch(4, 1);
+    tabs_->addTab(energyPage, QStringLiteral("&Energy scan"));
+
+    // Temperature scan
+    auto* temperaturePage = new QWidget(tabs_);
+    temperatureFrom_ = new QLineEdit(QStringLiteral("10"), temperaturePage);
+    temperatureFrom_->setObjectName(QStringLiteral("temperatureFrom"));
+    temperatureTo_ = new QLineEdit(QStringLiteral("1000"), temperaturePage);
+    temperatureTo_->setObjectName(QStringLiteral("temperatureTo"));
+    temperatureStep_ = new QLineEdit(QStringLiteral("10"), temperaturePage);
+    temperatureStep_->setObjectName(QStringLiteral("temperatureStep"));
+    auto* temperatureForm = new QGridLayout(temperaturePage);
+    const std::pair<const char16_t*, QLineEdit*> temperatureFields[] = {
+        {u"Fro&m (K):", temperatureFrom_}, {u"T&o (K):", temperatureTo_}, {u"St&ep (K):", temperatureStep_}};
+    int column = 0;
+    for (const auto& [text, edit] : temperatureFields) {
+        auto* label = new QLabel(QString::fromUtf16(text), temperaturePage);
+        label->setBuddy(edit);
+        temperatureForm->addWidget(label, 0, column++);
+        temperatureForm->addWidget(edit, 0, column++);
+    }
+    temperatureForm->setColumnStretch(column, 1);
+    tabs_->addTab(temperaturePage, QStringLiteral("&Temperature scan"));
+
+    // Results: the table beside the plot of a chosen column.
+    model_ = new CLoopTableModel(this);
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(Qt::UserRole);
+    tableView_ = new QTableView(this);
+    tableView_->setObjectName(QStringLiteral("table"));
+    tableView_->setModel(sorted_);
+    tableView_->setSortingEnabled(true);
+    tableView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView_->verticalHeader()->setDefaultSectionSize(tableView_->fontMetrics().height() + 4);
+    tableView_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tableView_->sortByColumn(-1, Qt::AscendingOrder);
+
+    panel_ = new CPlotPanel(this);
+    panel_->setObjectName(QStringLiteral("plotPanel"));
+    plotChoice_ = new QComboBox(this);
+    plotChoice_->setObjectName(QStringLiteral("plotChoice"));
+    auto* plotLabel = new QLabel(QStringLiteral("&Plot:"), this);
+    plotLabel->setBuddy(plotChoice_);
+    connect(plotChoice_, &QComboBox::activated, this, [this] { Replot(); });
+
+    auto* plotSide = new QWidget(this);
+    auto* plotLayout = new QVBoxLayout(plotSide);
+    plotLayout->setContentsMargins(0, 0, 0, 0);
+    auto* choiceRow = new QHBoxLayout;
+    choiceRow->addWidget(plotLabel);
+    choiceRow->addWidget(plotChoice_, 1);
+    plotLayout->addLayout(choiceRow);
+    plotLayout->addWidget(panel_, 1);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(tableView_);
+    splitter->addWidget(plotSide);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+    splitter->setSizes({850, 490});  // room for the table's columns without scrolling
+
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 1000);
+    progress_->setTextVisible(true);
+    progress_->setVisible(false);
+    runButton_ = new QPushButton(QStringLiteral("R&un"), this);
+    runButton_->setObjectName(QStringLiteral("runButton"));
+    runButton_->setDefault(true);
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton_->setEnabled(false);
+    cancelButton_->setAutoDefault(false);
+    closeButton_ = new QPushButton(QStringLiteral("C&lose"), this);
+    closeButton_->setObjectName(QStringLiteral("closeButton"));
+    closeButton_->setAutoDefault(false);
+    connect(runButton_, &QPushButton::clicked, this, &CLoopDlg::Run);
+    connect(cancelButton_, &QPushButton::clicked, this, &CLoopDlg::Cancel);
+    connect(closeButton_, &QPushButton::clicked, this, &CLoopDlg::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(progress_, 1);
+    buttons->addStretch();
+    buttons->addWidget(runButton_);
+    buttons->addWidget(cancelButton_);
+    buttons->addWidget(closeButton_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(inputsLabel_);
+    layout->addWidget(tabs_);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+    resize(1360, 680);
+}
+
+void CLoopDlg::SetKind(Kind kind) { tabs_->setCurrentIndex(kind); }
+
+CLoopDlg::Kind CLoopDlg::CurrentKind() const { return static_cast<Kind>(tabs_->currentIndex()); }
+
+void CLoopDlg::OnInputsChanged() {
+    // Results never stand beside inputs they do not belong to, as in the main window.
+    Cancel();
+    ClearResults();
+    ShowInputs();
+}
+
+void CLoopDlg::ShowInputs() {
+    const MainWindowInputs in = main_->CurrentInputs();
+    const QString name = in.Structure != nullptr && in.Structure->IsDefined()
+                             ? FromFileText(in.Structure->CrystalName)
+                             : QStringLiteral("No crystal structure is defined");
+    const auto index = [](double v) { return QString::number(std::lround(v)); };
+    inputsLabel_->setText(QStringLiteral(u"%1    E = %2 keV    T = %3 K    %4 polarization    h k l = %5 %6 %7")
+                              .arg(name, FromFileText(in.EnergyText), FromFileText(in.TemperatureText),
+                                   in.Polarization == 0 ? QStringLiteral(u"σ") : QStringLiteral(u"π"), index(in.H),
+                                   index(in.K), index(in.L)));
+    // Defaults that follow the energy until the user types his own.
+    const double energy = ParseNumber(in.EnergyText.c_str());
+    if (energy > 0 && std::isfinite(energy)) {
+        if (!minSpacingEdited_) minSpacing_->setText(FromFileText(FormatNumber(HC_KEV_ANGSTROM / energy / 2)));
+        if (energyFrom_->text().isEmpty()) energyFrom_->setText(FromFileText(FormatNumber(energy * (1 - DEFAULT_SCAN_HALF_WIDTH))));
+        if (energyTo_->text().isEmpty()) energyTo_->setText(FromFileText(FormatNumber(energy * (1 + DEFAULT_SCAN_HALF_WIDTH))));
+    }
+}
+
+void CLoopDlg::ClearResults() {
+    table_ = LoopTable{};
+    model_->SetTable(&table_);
+    plotChoice_->clear();
+    panel_->Clear();
+    panel_->Replot();
+}
+
+void CLoopDlg::Run() {
+    if (Running()) return;
+    const MainWindowInputs in = main_->CurrentInputs();
+    MessageBoxReporter boxes(this);
+    auto job = std::make_shared<Job>();
+    job->What = CurrentKind();
+    job->Tables = in.Tables;
+    if (in.Structure != nullptr) job->Structure = *in.Structure;
+    job->EnergyText = in.EnergyText;
+    job->TemperatureText = in.TemperatureText;
+    job->Polarization = in.Polarization;
+    job->Hkl = {static_cast<int>(std::lround(in.H)), static_cast<int>(std::lround(in.K)),
+                static_cast<int>(std::lround(in.L))};
+
+    // The checks of Calculate, with its messages, before anything else.
+    {
+        PreparedCalculation check(*in.Tables, &job->Structure, in.EnergyText, in.TemperatureText, in.Polarization,
+                                  boxes);
+        if (check.Outcome() != CalculationOutcome::Completed) {
+            emit LoopFinished(false);
+            return;
+        }
+    }
+    const auto refuse = [&](const char* text) {
+        boxes.Warn(text);
+        emit LoopFinished(false);
+    };
+    switch (job->What) {
+    case REFLECTIONS: {
+        const double dMin = Number(minSpacing_), fraction = Number(extinction_);
+        if (!(dMin > 0)) return refuse("Please enter a positive smallest spacing d min (angstrom).   ");
+        if (!(fraction >= 0)) return refuse("Please enter an extinction threshold of 0 or more.   ");
+        job->ListOptions = {dMin, !everyMember_->isChecked(), fraction};
+        break;
+    }
+    case ENERGY_SCAN: {
+        const double from = Number(energyFrom_), to = Number(energyTo_);
+        if (!(from > 0) || !(to >= from)) return refuse("Please enter energies with 0 < From <= To (keV).   ");
+        job->Values = byPoints_->isChecked() ? PointRange(from, to, energyPoints_->value())
+                                             : StepRange(from, to, Number(energyStep_), MAX_SCAN_POINTS + 1);
+        if (job->Values.empty()) return refuse("Please enter a positive step that gives at most 100000 points.   ");
+        break;
+    }
+    case TEMPERATURE_SCAN: {
+        const double from = Number(temperatureFrom_), to = Number(temperatureTo_);
+        if (!(from >= MIN_CRYSTAL_TEMPERATURE) || !(to >= from))
+            return refuse("Please enter temperatures with 1e-006 <= From <= To (K).   ");
+        job->Values = StepRange(from, to, Number(temperatureStep_), MAX_SCAN_POINTS + 1);
+        if (job->Values.empty()) return refuse("Please enter a positive step that gives at most 100000 points.   ");
+        break;
+    }
+    }
+
+    job_ = job;
+    runButton_->setEnabled(false);
+    cancelButton_->setEnabled(true);
+    progress_->setValue(0);
+    elapsed_.start();
+    pollTimer_->start();
+    worker_ = std::thread([job, this] {
+        TableControl control;
+        control.Cancel = &job->CancelFlag;
+        control.Progress = &job->Progress;
+        if (job->What == REFLECTIONS) {
+            PreparedCalculation prepared(*job->Tables, &job->Structure, job->EnergyText, job->TemperatureText,
+                                         job->Polarization, job->Messages);
+            const std::vector<ReflectionListRow> rows =
+                ListReflections(prepared, job->ListOptions, job->Messages, control);
+            if (!job->CancelFlag.load()) {
+                job->Result = MakeReflectionListTable(rows, job->ListOptions.Unique);
+                AddDarwinWidthColumn(job->Result, rows, *job->Tables, job->Structure, job->EnergyText,
+                                     job->TemperatureText, job->Polarization, &job->CancelFlag);
+            }
+            job->Completed = !job->CancelFlag.load();
+        } else {
+            ScanRequest request;
+            request.Structure = &job->Structure;
+            request.Hkl = job->Hkl;
+            request.Variable = job->What == ENERGY_SCAN ? ScanVariable::Energy : ScanVariable::Temperature;
+            request.Values = job->Values;
+            request.EnergyText = job->EnergyText;
+            request.TemperatureText = job->TemperatureText;
+            request.Polarization = job->Polarization;
+            request.WithForwardAbsorption = request.Variable == ScanVariable::Energy;
+            const std::vector<ScanPoint> points = ScanReflection(*job->Tables, request, job->Messages, control);
+            job->Completed = !job->CancelFlag.load();
+            if (job->Completed) job->Result = MakeScanTable(request, points);
+        }
+        QMetaObject::invokeMethod(this, [this] { Finish(); }, Qt::QueuedConnection);
+    });
+}
+
+void CLoopDlg::Cancel() {
+    if (job_) job_->CancelFlag = true;
+}
+
+void CLoopDlg::reject() {
+    if (Running()) {
+        Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void CLoopDlg::Poll() {
+    if (!job_ || elapsed_.elapsed() < PROGRESS_DELAY_MS) return;
+    progress_->setVisible(true);
+    progress_->setValue(static_cast<int>(job_->Progress.load() * 1000));
+}
+
+void CLoopDlg::Finish() {
+    if (worker_.joinable()) worker_.join();
+    pollTimer_->stop();
+    progress_->setVisible(false);
+    runButton_->setEnabled(true);
+    cancelButton_->setEnabled(false);
+    const std::shared_ptr<Job> job = std::move(job_);
+    if (!job) return;
+    if (job->Completed) {
+        table_ = std::move(job->Result);
+        tableKind_ = job->What;
+        ShowTable();
+        // One box for the loop, each different message once, in the order they came.
+        std::string text;
+        std::set<std::string> seen;
+        for (const Message& m : job->Messages.Messages)
+            if (seen.insert(m.Text).second) text += (text.empty() ? "" : "\n") + m.Text;
+        if (!text.empty()) ShowMessage(this, {text, MessageIcon::Warning, std::string(PROGRAM_NAME)});
+    }
+    emit LoopFinished(job->Completed);
+}
+
+void CLoopDlg::ShowTable() {
+    tableView_->sortByColumn(-1, Qt::AscendingOrder);
+    sorted_->sort(-1);
+    model_->SetTable(&table_);
+    FillPlotChoices();
+    Replot();
+}
+
+void CLoopDlg::FillPlotChoices() {
+    plotChoice_->clear();
+    const LoopColumn x = tableKind_ == REFLECTIONS ? LoopColumn::Spacing : table_.Columns.front();
+    for (std::size_t c = 0; c < table_.Columns.size(); ++c) {
+        const LoopColumn column = table_.Columns[c];
+        if (column == x || column == LoopColumn::H || column == LoopColumn::K || column == LoopColumn::L) continue;
+        plotChoice_->addItem(ColumnTitle(column), static_cast<int>(c));
+        if (column == LoopColumn::RealF)  // Re F and Im F together, the usual view across an edge
+            plotChoice_->addItem(QStringLiteral("Re F and Im F"), -1);
+    }
+    const int absF = plotChoice_->findText(ColumnTitle(LoopColumn::AbsF));
+    plotChoice_->setCurrentIndex(std::max(absF, 0));
+}
+
+void CLoopDlg::Replot() {
+    panel_->Clear();
+    if (table_.Columns.empty()) {
+        panel_->Replot();
+        return;
+    }
+    const std::size_t xColumn = tableKind_ == REFLECTIONS ? 3 : 0;
+    const auto columnOf = [&](LoopColumn wanted) {
+        for (std::size_t c = 0; c < table_.Columns.size(); ++c)
+            if (table_.Columns[c] == wanted) return static_cast<int>(c);
+        return -1;
+    };
+    std::vector<int> yColumns;
+    const int chosen = plotChoice_->currentData().toInt();
+    if (chosen >= 0) yColumns = {chosen};
+    else yColumns = {columnOf(LoopColumn::RealF), columnOf(LoopColumn::ImagF)};
+
+    const QString yTitle = yColumns.size() == 1 ? AxisTitle(table_.Columns[static_cast<std::size_t>(yColumns[0])])
+                                                : QStringLiteral("F (electrons)");
+    panel_->SetAxes(AxisTitle(table_.Columns[xColumn]), yTitle);
+    for (const int y : yColumns) {
+        QVector<double> xs, ys;
+        xs.reserve(static_cast<int>(table_.Values.size()));
+        ys.reserve(static_cast<int>(table_.Values.size()));
+        for (const std::vector<double>& row : table_.Values) {
+            xs.push_back(row[xColumn]);
+            ys.push_back(row[static_cast<std::size_t>(y)]);
+        }
+        QCPGraph* graph = panel_->AddSeries(ColumnTitle(table_.Columns[static_cast<std::size_t>(y)]), xs, ys);
+        if (tableKind_ == REFLECTIONS) {
+            // One point per reflection: no line between neighbours in d.
+            graph->setLineStyle(QCPGraph::lsNone);
+            graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 5));
+        }
+    }
+    // The panel's table is the one velarix-calc prints, for Copy table and Save table...
+    const QStringList lines = FromFileText(table_.TableText).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVector<QStringList> rows;
+    rows.reserve(lines.size());
+    for (qsizetype i = 1; i < lines.size(); ++i) rows.push_back(lines[i].split(QLatin1Char('\t')));
+    panel_->SetTable(lines.isEmpty() ? QStringList() : lines.front().split(QLatin1Char('\t')), rows);
+    panel_->Replot();
+    QCustomPlot* plot = panel_->Plot();
+    if (tableKind_ == REFLECTIONS) {
+        // Points on the border of the axes would be cut in half.
+        plot->xAxis->scaleRange(1.06);
+        plot->yAxis->scaleRange(1.06);
+    }
+    // Two curves (Re F above Im F): the legend between them rather than on the upper one.
+    plot->axisRect()->insetLayout()->setInsetAlignment(
+        0, Qt::AlignRight | (yColumns.size() > 1 ? Qt::AlignVCenter : Qt::AlignTop));
+    plot->replot();
+}
+
+CLoopDlg* ShowLoopWindow(CMainDlg* mainWindow) {
+    auto* loop = mainWindow->findChild<CLoopDlg*>(QString(), Qt::FindDirectChildrenOnly);
+    if (loop == nullptr) loop = new CLoopDlg(mainWindow);
+    loop->show();
+    loop->raise();
+    loop->activateWindow();
+    return loop;
+}
+
+}  // namespace velarix::ui
