@@ -44,12 +44,16 @@ RowKey KeyOf(const ReflectionResult& result) {
 
 }  // namespace
 
-void AppendReflectionRow(std::string& out, const MillerIndices& hkl, const ReflectionResult& result) {
+void AppendMillerIndices(std::string& out, const MillerIndices& hkl) {
     AppendInteger(out, hkl[0]);
     out += '\t';
     AppendInteger(out, hkl[1]);
     out += '\t';
     AppendInteger(out, hkl[2]);
+}
+
+void AppendReflectionRow(std::string& out, const MillerIndices& hkl, const ReflectionResult& result) {
+    AppendMillerIndices(out, hkl);
     for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
         out += '\t';
         AppendFieldText(out, result, static_cast<ResultField>(field));

@@ -21,6 +21,9 @@ inline constexpr std::string_view REFLECTION_HEADER =
     "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity";
 inline constexpr std::string_view MULTIPLICITY_COLUMN = "multiplicity";
 
+// "h\tk\tl": the first three cells of every reflection row.
+void AppendMillerIndices(std::string& out, const MillerIndices& hkl);
+
 // h k l and the result texts, TAB-separated, without a line end; a field the calculation does
 // not write is empty.
 void AppendReflectionRow(std::string& out, const MillerIndices& hkl, const ReflectionResult& result);

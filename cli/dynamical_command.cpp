@@ -1,17 +1,16 @@
 #include "cli/dynamical_command.h"
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/number_format.h"
+#include "calculation/reflection_rows.h"
 #include "cli/command_line.h"
-#include "cli/structure_input.h"
-#include "core/element_data_file.h"
+#include "cli/grouped_messages.h"
+#include "cli/table_commands.h"
 #include "dynamical/dynamical_reflection.h"
-#include "structure/structure_file.h"
 
 namespace velarix::cli {
 namespace {
@@ -113,12 +112,6 @@ std::string HklText(int h, int k, int l) {
     return std::to_string(h) + " " + std::to_string(k) + " " + std::to_string(l);
 }
 
-void AppendInteger(std::string& out, int value) {
-    char buffer[16];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
 // A refusal that repeats over a grid (an asymmetry too large for every low-angle reflection)
 // is told once with its first reflection and then counted.
 class RefusalTally {
@@ -137,55 +130,30 @@ private:
     long count_ = 0;
 };
 
-struct LoadedStructure {
-    std::unique_ptr<ElementTables> Tables;
-    CrystalStructure Structure;
-};
-
-bool Load(const ReflectionsRequest& request, const std::string& moduleDirectory, LoadedStructure& loaded,
-          Reporter& messages) {
-    loaded.Tables = LoadElementData(moduleDirectory, messages);
-    if (!loaded.Tables) return false;
-    const std::optional<StructureRecord> record =
-        LoadStructureRecord(request.StructurePath, request.Structure, messages);
-    if (!record) return false;
-    loaded.Structure = StructureFromRecord(*record);
-    return true;
-}
-
-int Finish(Output& out, Reporter& messages, int status) {
-    if (!out.Flush()) {
-        messages.Warn("velarix-calc: the output could not be written");
-        return EXIT_FAILED;
-    }
-    return status;
-}
-
 int RunDynamicalTable(const DynamicalRequest& request, DynamicalCalculation& calculation, Output& out,
                       Reporter& messages) {
     std::string& text = out.Text();
     text += DYNAMICAL_HEADER;
     bool anyFailed = false;
     RefusalTally refusals;
+    GroupingReporter perReflection(messages, "reflections");
     ForEachReflection(request.Reflections, [&](int h, int k, int l) {
+        perReflection.NextItem();
         const DynamicalReflection reflection =
-            calculation.Evaluate(h, k, l, request.Plate, request.Reflections.Polarization, messages);
+            calculation.Evaluate(h, k, l, request.Plate, request.Reflections.Polarization, perReflection);
         anyFailed = anyFailed || reflection.Reflection.Outcome == CalculationOutcome::Failed;
         std::string problem;
         const auto quantities = ComputeReflectionQuantities(reflection, &problem);
         if (reflection.Input && !quantities) refusals.Add(h, k, l, problem, messages);
-        AppendInteger(text, h);
-        text += '\t';
-        AppendInteger(text, k);
-        text += '\t';
-        AppendInteger(text, l);
+        AppendMillerIndices(text, {h, k, l});
         text += '\t';
         AppendDynamicalCells(text, reflection.Reflection, quantities);
         text += '\n';
         out.FlushIfLarge();
     });
+    perReflection.Flush();
     refusals.Finish(messages);
-    return Finish(out, messages, anyFailed || refusals.Any() ? EXIT_FAILED : EXIT_DONE);
+    return FinishOutput(out, messages, anyFailed || refusals.Any() ? EXIT_FAILED : EXIT_DONE);
 }
 
 int RunRocking(const DynamicalRequest& request, DynamicalCalculation& calculation, Output& out, Reporter& messages) {
@@ -217,7 +185,7 @@ int RunRocking(const DynamicalRequest& request, DynamicalCalculation& calculatio
     std::string& text = out.Text();
     text += ROCKING_HEADER;
     AppendRockingRows(text, offsets, points);
-    return Finish(out, messages, EXIT_DONE);
+    return FinishOutput(out, messages, EXIT_DONE);
 }
 
 }  // namespace
@@ -230,9 +198,10 @@ int RunDynamicalCommand(std::span<const std::string_view> args, const std::strin
     if (!parsed.Request) return ReportUsageError(parsed.Problem, messages);
     const DynamicalRequest& request = *parsed.Request;
 
-    LoadedStructure loaded;
-    if (!Load(request.Reflections, moduleDirectory, loaded, messages)) return EXIT_FAILED;
-    DynamicalCalculation calculation(*loaded.Tables, &loaded.Structure, request.Reflections.EnergyText,
+    const std::optional<TableInputs> loaded =
+        LoadTableInputs(request.Reflections.StructurePath, request.Reflections.Structure, moduleDirectory, messages);
+    if (!loaded) return EXIT_FAILED;
+    DynamicalCalculation calculation(*loaded->Tables, &loaded->Structure, request.Reflections.EnergyText,
                                      request.Reflections.TemperatureText, messages);
     if (calculation.Outcome() != CalculationOutcome::Completed) return EXIT_FAILED;
     return request.Rocking ? RunRocking(request, calculation, out, messages)

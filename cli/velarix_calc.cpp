@@ -23,13 +23,6 @@ namespace {
 
 constexpr std::size_t FLUSH_THRESHOLD = 1u << 20;  // bytes
 
-int Finish(Output& out, Reporter& messages, int status) {
-    if (!out.Flush()) {
-        messages.Warn("velarix-calc: the output could not be written");
-        return EXIT_FAILED;
-    }
-    return status;
-}
 
 int RunReflections(const ReflectionsRequest& request, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
@@ -51,7 +44,7 @@ int RunReflections(const ReflectionsRequest& request, const std::string& moduleD
     control.BeforeItemMessages = [&] { perReflection.NextItem(); };
     const bool anyFailed = !WriteReflectionTable(prepared, request, out, perReflection, control);
     perReflection.Flush();
-    return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
+    return FinishOutput(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
 int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Output& out, Reporter& messages) {
@@ -63,7 +56,7 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
         text += EDGE_TABLE_HEADER;
         text += '\n';
         AppendEdgeRows(text, AbsorptionEdges(*tables, request.AtomicNumber));
-        return Finish(out, messages, EXIT_DONE);
+        return FinishOutput(out, messages, EXIT_DONE);
     }
 
     // f0 depends on q alone, so one refusal covers the whole table.
@@ -89,7 +82,7 @@ int RunAtom(const AtomRequest& request, const std::string& moduleDirectory, Outp
         out.FlushIfLarge();
     }
     perEnergy.Flush();
-    return Finish(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
+    return FinishOutput(out, messages, anyFailed ? EXIT_FAILED : EXIT_DONE);
 }
 
 }  // namespace
@@ -119,6 +112,14 @@ void StreamReporter::Report(const Message& message) {
     std::fflush(stream_);
 }
 
+int FinishOutput(Output& out, Reporter& messages, int status) {
+    if (!out.Flush()) {
+        messages.Warn("velarix-calc: the output could not be written");
+        return EXIT_FAILED;
+    }
+    return status;
+}
+
 int RunVelarixCalc(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                    Reporter& messages) {
     const CommandLine command = ParseCommandLine(args);
@@ -127,7 +128,7 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     switch (command.What) {
     case CommandLine::Kind::Help:
         out.Text() += HelpText();
-        return Finish(out, messages, EXIT_DONE);
+        return FinishOutput(out, messages, EXIT_DONE);
     case CommandLine::Kind::Reflections:
         return RunReflections(command.Reflections, moduleDirectory, out, messages);
     case CommandLine::Kind::Atom:
@@ -135,7 +136,7 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     case CommandLine::Kind::Convert:
         return RunConvert(command.Convert, out, messages);
     case CommandLine::Kind::Scan:
-        return Finish(out, messages, RunScan(command.Scan, moduleDirectory, out, messages));
+        return FinishOutput(out, messages, RunScan(command.Scan, moduleDirectory, out, messages));
     case CommandLine::Kind::UsageError:
         break;
     }

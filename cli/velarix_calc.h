@@ -50,6 +50,10 @@ private:
     std::FILE* stream_;
 };
 
+// Writes out what the command left in out: status as it is, or EXIT_FAILED (with a message)
+// when standard output refused it.
+int FinishOutput(Output& out, Reporter& messages, int status);
+
 // Runs the command given by args (without the program name); Velarix.Data is read from
 // moduleDirectory. Returns the exit status.
 // The problem, the usage lines and the pointer to --help, as one message; returns EXIT_USAGE.

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/split_text.h"
 #include "base/number_parse.h"
 #include "cli/command_line.h"
 #include "cli/velarix_calc.h"
@@ -20,16 +21,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    return parts;
-}
+using velarix::test::Split;
 
 struct Table {
     int Status = -1;

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/split_text.h"
 #include "base/file_replace.h"
 #include "calculation/calculation.h"
 #include "core/element_data_file.h"
@@ -32,16 +33,7 @@ using ::testing::StartsWith;
 constexpr std::string_view HEADER =
     "h\tk\tl\td\ttheta\tReF\tImF\tabsF\tphaseF\tReChi\tImChi\tabsChiR\tphaseChiR\tabsChiI\tphaseChiI\tmu\tdensity";
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i)
-        if (i == text.size() || text[i] == separator) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    return parts;
-}
+using velarix::test::Split;
 
 // Lines of a table, without the empty text after the last line end.
 std::vector<std::string> Lines(const std::string& text) {
