@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/generated_tables.h"
 #include "calculation/prepared_calculation.h"
 #include "calculation/reflection_rows.h"
 #include "calculation/reflection_table.h"
@@ -68,11 +69,9 @@ std::vector<std::string> MessageTexts(const RecordingReporter& reporter) {
 class ReflectionTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        SilentReporter silent;
-        tables_ = LoadElementData(test::BinDir(), silent).release();
+        tables_ = test::SharedGeneratedTables();
         ASSERT_NE(tables_, nullptr);
     }
-    static void TearDownTestSuite() { delete tables_; }
 
     struct Outcomes {
         int Completed = 0, NoDiffraction = 0, Failed = 0;

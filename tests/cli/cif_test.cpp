@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/generated_tables.h"
 #include "base/file_replace.h"
 #include "base/number_parse.h"
 #include "calculation/prepared_calculation.h"
@@ -64,11 +65,7 @@ std::vector<std::string> FirstRow(const std::string& out) {
 
 class CifCalculationTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RecordingReporter messages;
-        tables = LoadElementData(test::BinDir(), messages).release();
-    }
-    static void TearDownTestSuite() { delete tables; }
+    static void SetUpTestSuite() { tables = test::SharedGeneratedTables(); }
     static inline const ElementTables* tables = nullptr;
 
     static StructureRecord ReadCif(const std::string& file) {

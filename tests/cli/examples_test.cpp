@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/generated_tables.h"
 #include "core/element_data_file.h"
 #include "base/file_replace.h"
 #include "base/number_parse.h"
@@ -30,11 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Example& e) { return out << e.
 
 class ExampleTest : public ::testing::TestWithParam<Example> {
 protected:
-    static void SetUpTestSuite() {
-        RecordingReporter messages;
-        tables = LoadElementData(test::BinDir(), messages).release();
-    }
-    static void TearDownTestSuite() { delete tables; }
+    static void SetUpTestSuite() { tables = test::SharedGeneratedTables(); }
     static inline const ElementTables* tables = nullptr;
 };
 

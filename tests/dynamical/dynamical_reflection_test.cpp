@@ -1,6 +1,7 @@
 // Real crystals through the whole chain: the example structures, Velarix.Data, the
 // calculation at the crystal's temperature, and the two-beam theory on top.
 
+#include "tests/support/generated_tables.h"
 #include "dynamical/dynamical_reflection.h"
 
 #include <cmath>
@@ -21,11 +22,7 @@ constexpr const char* ENERGY = "8.048";
 
 class DynamicalReflectionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        RecordingReporter messages;
-        tables = LoadElementData(test::BinDir(), messages).release();
-    }
-    static void TearDownTestSuite() { delete tables; }
+    static void SetUpTestSuite() { tables = test::SharedGeneratedTables(); }
 
     static CrystalStructure Example(const std::string& name) {
         const StructureReadResult read = ReadStructureFile(test::SourceDir() + "/examples/" + name);

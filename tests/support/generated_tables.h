@@ -24,4 +24,16 @@ protected:
     std::unique_ptr<ElementTables> tables_;
 };
 
+// The generated tables, read once per test program for the suites that share them; null (and
+// the reading's messages reported as failures) when they cannot be read.
+inline const ElementTables* SharedGeneratedTables() {
+    static const std::unique_ptr<ElementTables> tables = [] {
+        RecordingReporter reporter;
+        std::unique_ptr<ElementTables> loaded = LoadElementData(BinDir(), reporter);
+        for (const Message& message : reporter.Messages) ADD_FAILURE() << message.Text;
+        return loaded;
+    }();
+    return tables.get();
+}
+
 }  // namespace velarix::test
