@@ -114,7 +114,8 @@ void BM_WidestResolution(benchmark::State& state) {
 BENCHMARK(BM_WidestResolution)->Unit(benchmark::kMillisecond);
 
 // 100,000 layers of distinct composition (a long grade): each is compared with the layers
-// before it by a sorted key, not one by one (58 s before, 1.5 s measured).
+// before it by a sorted key, not one by one (1.5 s measured; a stack file of 10^5 distinct
+// alloys took 58 s through velarix-calc, now 10 s).
 void BM_PrepareDistinctLayers(benchmark::State& state) {
     LayerStack stack = GradedBuffer();
     LayerGroup graded;
