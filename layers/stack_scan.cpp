@@ -27,10 +27,21 @@ std::string WithUnit(std::string_view header, OffsetUnit unit) {
 std::string StackRockingHeader(OffsetUnit unit) { return WithUnit(STACK_ROCKING_HEADER, unit); }
 std::string StackLayersHeader(OffsetUnit unit) { return WithUnit(STACK_LAYERS_HEADER, unit); }
 
-std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, double low, double high) {
+namespace {
+
+// The offsets (in unit) that keep the glancing angle above 0 and at most 90 degrees: above
+// the first, at most the second.
+std::pair<double, double> OffsetLimits(const PreparedStack& stack, OffsetUnit unit) {
     const double bragg = stack.Substrate.BraggAngle;
     const double perRadian = ARCSECONDS_PER_RADIAN * UnitsPerArcsecond(unit);
-    const double lowest = -bragg * perRadian, highest = (PI / 2.0 - bragg) * perRadian;
+    return {-bragg * perRadian, (PI / 2.0 - bragg) * perRadian};
+}
+
+}  // namespace
+
+std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, double low, double high) {
+    const double bragg = stack.Substrate.BraggAngle;
+    const auto [lowest, highest] = OffsetLimits(stack, unit);
     if (low > lowest && high <= highest) return {};
     const std::string unitName = unit == OffsetUnit::Microradian ? "microradians" : "arcsec";
     return "The offsets take the glancing angle outside 0 to 90 degrees: with the substrate's Bragg angle at " +
@@ -45,6 +56,9 @@ StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanReque
     } else {
         const StackScanRange range = DefaultStackRange(stack, request.Kind, request.Unit);
         scan.Offsets = StepRange(range.Start, range.Stop, range.Step, MAX_DEFAULT_POINTS);
+        // Near backscattering the default range stops at 90 degrees, as a plate's does.
+        const auto [lowest, highest] = OffsetLimits(stack, request.Unit);
+        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > lowest && offset <= highest); });
     }
     if (!scan.Offsets.empty()) {
         const auto [low, high] = std::minmax_element(scan.Offsets.begin(), scan.Offsets.end());

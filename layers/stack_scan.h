@@ -56,7 +56,7 @@ StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanReque
 // Offsets from low to high (in unit, from the substrate's Bragg angle theta_B) must keep the
 // glancing angle theta_B + offset on the substrate's planes above 0 and at most 90 degrees,
 // as a plate's scan must: beyond, the angle turns round and the curve repeats itself or
-// means nothing. Empty when they do, else why not.
+// means nothing. Empty when they do, else why not. The default range stops at these limits.
 std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, double low, double high);
 
 // The substrate's (0) and then each layer's peak offset from the substrate's peak, in unit,

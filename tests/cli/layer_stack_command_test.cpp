@@ -231,6 +231,14 @@ TEST_F(LayerStackCommandTest, ThicknessLayersRangeAndControlCharactersAreRefused
         EXPECT_THAT(run.Messages, HasSubstr(c.problem));
         EXPECT_EQ(run.Messages.find('\x1b'), std::string::npos);
     }
+    // Near backscattering (theta_B = 89.461 degrees: 90 degrees lie 1940 arcsec above) the
+    // default range stops at 90 degrees instead of being refused.
+    const CalcRun near90 = Calc({"rocking", "--layers", Stack(), "--hkl", "0", "0", "4", "--wavelength", "2.8265"});
+    ASSERT_EQ(near90.Status, EXIT_DONE) << near90.Messages;
+    ASSERT_GT(near90.Lines.size(), 100u);
+    const double last = Number(Split(near90.Lines.back(), '\t').at(0));
+    EXPECT_GT(last, 1900);
+    EXPECT_LT(last, 1940);
     // Within the limits: the thickest layer gives finite numbers.
     folder.Write("thickest.stack", "substrate GaAs\nlayer GaAs:InAs:0.01 1e9\n");
     const CalcRun thickest = Calc({"rocking", "--layers", folder.File("thickest.stack"), "--hkl", "0", "0", "4"});
