@@ -391,7 +391,7 @@ def test_switching_the_data_file_while_another_thread_calculates(tmp_path):
 
 
 def test_ctrl_c_stops_a_long_calculation(tmp_path):
-    # 100,000 layers over 200,001 points: a minute or more of work, ended by the first Ctrl-C.
+    # 100,000 layers over 1,000,001 points: minutes of work, ended by the first Ctrl-C.
     stack = tmp_path / "long.stack"
     stack.write_text("substrate GaAs\nrepeat 25000\nlayer GaAs:InAs:0.1 5\nlayer GaAs 5\nlayer AlAs 3\n"
                      "layer GaAs 2\nend\n")
@@ -399,7 +399,7 @@ def test_ctrl_c_stops_a_long_calculation(tmp_path):
         "import sys, time, numpy, velarix\n"
         "print('started', flush=True)\n"
         "try:\n"
-        "    velarix.stack_rocking_curve(sys.argv[1], [0, 0, 4], offsets=numpy.linspace(-3000, 3000, 200001))\n"
+        "    velarix.stack_rocking_curve(sys.argv[1], [0, 0, 4], offsets=numpy.linspace(-3000, 3000, 1000001))\n"
         "    print('finished')\n"
         "except KeyboardInterrupt:\n"
         "    print('interrupted')\n")
