@@ -12,7 +12,9 @@
 #include "base/reporter.h"
 #include "core/element_data_file.h"
 #include "core/physical_constants.h"
+#include "layers/instrument_resolution.h"
 #include "layers/stack_diffraction.h"
+#include "layers/stack_scan.h"
 #include "tests/layers/test_materials.h"
 
 namespace velarix {
@@ -97,6 +99,41 @@ void BM_PrepareGradedStack(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrepareGradedStack)->Unit(benchmark::kMillisecond);
+
+// The widest resolution (36000 arcsec) over 80,001 points of 0.1 arcsec: once points x width
+// (about a minute), now an FFT whose cost does not depend on the width (target below 0.5 s;
+// 0.11 s of CPU measured on the shared build machine).
+void BM_WidestResolution(benchmark::State& state) {
+    std::vector<double> offsets, values;
+    for (int i = 0; i <= 80000; ++i) {
+        offsets.push_back(-4000 + 0.1 * i);
+        values.push_back(1 / (1 + offsets.back() * offsets.back()));
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(ConvolveWithGaussian(offsets, values, MAX_RESOLUTION_ARCSEC));
+}
+BENCHMARK(BM_WidestResolution)->Unit(benchmark::kMillisecond);
+
+// 100,000 layers of distinct composition (a long grade): each is compared with the layers
+// before it by a sorted key, not one by one (1.5 s measured; a stack file of 10^5 distinct
+// alloys took 58 s through velarix-calc, now 10 s).
+void BM_PrepareDistinctLayers(benchmark::State& state) {
+    LayerStack stack = GradedBuffer();
+    LayerGroup graded;
+    const StackLayer first = stack.Groups.front().Layers.front();
+    for (int i = 0; i < 100000; ++i) {
+        StackLayer layer = first;
+        layer.Relaxation = i / 100000.0;
+        graded.Layers.push_back(layer);
+    }
+    stack.Groups = {graded};
+    StackReflection reflection;
+    reflection.EnergyKev = HC_KEV_ANGSTROM / 1.540562;
+    for (auto _ : state) {
+        SilentReporter silent;
+        benchmark::DoNotOptimize(PrepareStack(Tables(), stack, reflection, silent, nullptr));
+    }
+}
+BENCHMARK(BM_PrepareDistinctLayers)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace velarix

@@ -43,14 +43,28 @@ std::optional<std::string> ParseConvert(std::span<const std::string_view> args, 
 
 int RunConvert(const ConvertRequest& request, const std::string& moduleDirectory, Output& out, Reporter& messages) {
     // Writing the .struct text over the file being converted would lose it, whatever name
-    // leads there: the same name, a link, a hard link, another case on such a file system.
-    if (IsSameFile(request.InputPath, request.OutputPath)) {
-        messages.Warn("velarix-calc: \"" + request.OutputPath + "\" is the file to convert, \"" + request.InputPath +
+    // leads there: the same name, a link, a hard link, another case on such a file system,
+    // and with --crystal the library's own file.
+    const auto writesOverInput = [&](const std::string& input) {
+        if (!IsSameFile(input, request.OutputPath)) return false;
+        messages.Warn("velarix-calc: \"" + request.OutputPath + "\" is the file to convert, \"" + input +
                       "\", itself; convert writes a new file and leaves that one as it is");
+        return true;
+    };
+    if (writesOverInput(request.InputPath)) return EXIT_FAILED;
+    if (const std::string problem = StructureOutputNameProblem(request.OutputPath); !problem.empty()) {
+        messages.Warn("velarix-calc: " + problem);
         return EXIT_FAILED;
     }
-    const std::optional<StructureRecord> record = LoadStructureRecord(request.InputPath, request.Options, moduleDirectory, messages);
+    std::string source;
+    const std::optional<StructureRecord> record =
+        LoadStructureRecord(request.InputPath, request.Options, moduleDirectory, messages, &source);
     if (!record) return EXIT_FAILED;
+    if (writesOverInput(source)) return EXIT_FAILED;
+    if (const std::string problem = StructureRecordProblem(*record); !problem.empty()) {
+        messages.Warn("velarix-calc: " + request.OutputPath + ": the structure would not read back: " + problem);
+        return EXIT_FAILED;
+    }
     int systemError = 0;
     const StructureWriteFailure failure = WriteStructureFile(request.OutputPath, *record, &systemError);
     if (failure != StructureWriteFailure::None) {

@@ -217,6 +217,10 @@ int RunLayerStackCommand(std::span<const std::string_view> args, const std::stri
 
     const StackScanCurve curve =
         ComputeStackScan(*prepared, {request.Scan, request.Unit, request.Offsets, request.Resolution});
+    if (!curve.Problem.empty()) {
+        messages.Warn("velarix-calc: " + curve.Problem);
+        return EXIT_FAILED;
+    }
     text += StackRockingHeader(request.Unit);
     for (std::size_t i = 0; i < curve.Offsets.size(); ++i) {
         AppendFormattedNumber(text, curve.Offsets[i]);

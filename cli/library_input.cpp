@@ -38,7 +38,7 @@ std::optional<ProgramLibrary> ReadProgramLibrary(const std::string& moduleDirect
 }
 
 std::optional<StructureRecord> LoadNamedCrystal(const std::string& name, const std::string& moduleDirectory,
-                                                Reporter& messages) {
+                                                Reporter& messages, std::string* sourcePath) {
     const std::optional<ProgramLibrary> library = ReadProgramLibrary(moduleDirectory, messages);
     if (!library) return std::nullopt;
     PrefixingReporter prefixed(messages);
@@ -48,6 +48,7 @@ std::optional<StructureRecord> LoadNamedCrystal(const std::string& name, const s
                       " (velarix-calc crystals lists them all)");
         return std::nullopt;
     }
+    if (sourcePath != nullptr) *sourcePath = crystal->Path.string();
     return LoadLibraryCrystal(*crystal, messages);
 }
 

@@ -21,7 +21,8 @@ std::optional<ProgramLibrary> ReadProgramLibrary(const std::string& moduleDirect
 
 // --crystal NAME: the crystal of that name (any case), loaded whole; nothing when the library
 // or the name is not there (reported, the name with the closest names of the library).
+// sourcePath, when given, receives the path of the crystal's file.
 std::optional<StructureRecord> LoadNamedCrystal(const std::string& name, const std::string& moduleDirectory,
-                                                Reporter& messages);
+                                                Reporter& messages, std::string* sourcePath = nullptr);
 
 }  // namespace velarix::cli

@@ -89,10 +89,12 @@ std::optional<std::string> CheckStructureOptions(const std::string& path, const 
 }
 
 std::optional<StructureRecord> LoadStructureRecord(const std::string& path, const StructureOptions& options,
-                                                   const std::string& moduleDirectory, Reporter& messages) {
+                                                   const std::string& moduleDirectory, Reporter& messages,
+                                                   std::string* sourcePath) {
     std::optional<StructureRecord> record;
+    if (sourcePath != nullptr) *sourcePath = path;
     if (!options.Crystal.empty()) {
-        record = LoadNamedCrystal(options.Crystal, moduleDirectory, messages);
+        record = LoadNamedCrystal(options.Crystal, moduleDirectory, messages, sourcePath);
     } else if (IsCifPath(path)) {
         std::optional<CifStructure> cif = ReadCifFile(path, options.Block, messages);
         if (cif) record = std::move(cif->Record);

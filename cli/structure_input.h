@@ -39,7 +39,9 @@ std::optional<StructureRecord> ReadCommandStructure(const std::string& path, Rep
 // Reads the file as its extension says (a .struct file through ReadCommandStructure), or the
 // crystal of the library found from moduleDirectory, then applies the options; failures and
 // the CIF reader's notes go to messages. An unknown crystal's message names the closest.
+// sourcePath, when given, receives the file read: path, or the library's file of the crystal.
 std::optional<StructureRecord> LoadStructureRecord(const std::string& path, const StructureOptions& options,
-                                                   const std::string& moduleDirectory, Reporter& messages);
+                                                   const std::string& moduleDirectory, Reporter& messages,
+                                                   std::string* sourcePath = nullptr);
 
 }  // namespace velarix::cli

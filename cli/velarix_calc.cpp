@@ -115,8 +115,27 @@ bool Output::Flush() {
     return !failed_;
 }
 
+std::string TerminalMessage(std::string_view text) {
+    constexpr std::string_view PREFIX = "velarix-calc: ";
+    std::string out = text.starts_with(PREFIX) ? std::string() : std::string(PREFIX);
+    // The window's texts pad their lines with blanks for its message boxes; a terminal line
+    // ends at its last character.
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+        out += line;
+        if (end == text.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 void StreamReporter::Report(const Message& message) {
-    std::fwrite(message.Text.data(), 1, message.Text.size(), stream_);
+    const std::string text = TerminalMessage(message.Text);
+    std::fwrite(text.data(), 1, text.size(), stream_);
     std::fputc('\n', stream_);
     std::fflush(stream_);
 }

@@ -40,7 +40,12 @@ private:
     bool failed_ = false;
 };
 
-// Each message on its own line(s), as it is, on the stream (standard error).
+// A message as velarix-calc prints it: "velarix-calc: " first (unless it has it already:
+// the messages of the calculation are the window's texts, which do not name the program),
+// no blanks at the ends of its lines.
+std::string TerminalMessage(std::string_view text);
+
+// Each message on its own line(s), as TerminalMessage makes it, on the stream (standard error).
 class StreamReporter final : public Reporter {
 public:
     explicit StreamReporter(std::FILE* stream) : stream_(stream) {}

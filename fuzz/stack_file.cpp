@@ -14,6 +14,12 @@ void Require(bool condition) {
     if (!condition) std::abort();
 }
 
+bool Printable(std::string_view text) {
+    for (const unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,15 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const StackDescription& stack = *read.Stack;
-    Require(!stack.Substrate.empty());
+    Require(!stack.Substrate.empty() && Printable(stack.Substrate));
+    long long layers = 0;
     Require(stack.Surface[0] != 0 || stack.Surface[1] != 0 || stack.Surface[2] != 0);
     for (const StackGroupEntry& group : stack.Groups) {
         Require(group.Repeat >= 1 && group.Repeat <= MAX_REPEAT && !group.Layers.empty());
         for (const StackLayerEntry& layer : group.Layers) {
-            Require(layer.ThicknessNm >= 0 && layer.Relaxation >= 0 && layer.Relaxation <= 1);
+            Require(layer.ThicknessNm >= 0 && layer.ThicknessNm <= MAX_LAYER_THICKNESS_NM);
+            Require(layer.Relaxation >= 0 && layer.Relaxation <= 1);
+            Require(Printable(MaterialText(layer.Material)));
+            layers += group.Repeat;
             Require(layer.Material.X >= 0 && layer.Material.X <= 1);
         }
     }
+    Require(layers <= MAX_STACK_LAYERS);
     const std::string written = StackText(stack);
     const StackReadResult again = ParseStackText(written);
     Require(again.Stack.has_value());

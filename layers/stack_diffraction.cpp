@@ -1,6 +1,9 @@
 #include "layers/stack_diffraction.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
 #include <cmath>
 #include <cstdio>
 
@@ -81,9 +84,17 @@ double LayerOffset(const LayerReflection& layer, const LayerReflection& substrat
     return offset;
 }
 
-bool SameCase(const TwoBeamCase& x, const TwoBeamCase& y) {
-    return x.BraggAngle == y.BraggAngle && x.Gamma0 == y.Gamma0 && x.GammaH == y.GammaH && x.Chi0 == y.Chi0 &&
-           x.CouplingH == y.CouplingH && x.CouplingMinusH == y.CouplingMinusH;
+// What makes two layers' cases the same, as a key that sorts: equal keys, equal cases.
+using CaseKey = std::array<double, 18>;
+CaseKey KeyOfCases(const TwoBeamCase& sigma, const TwoBeamCase& pi) {
+    CaseKey key{};
+    std::size_t i = 0;
+    for (const TwoBeamCase* c : {&sigma, &pi})
+        for (const double value : {c->BraggAngle, c->Gamma0, c->GammaH, c->Chi0.real(), c->Chi0.imag(),
+                                   c->CouplingH.real(), c->CouplingH.imag(), c->CouplingMinusH.real(),
+                                   c->CouplingMinusH.imag()})
+            key[i++] = value;
+    return key;
 }
 
 }  // namespace
@@ -114,6 +125,10 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
     prepared.Substrate = std::move(*substrate);
 
     double inPlaneBelow = substrateA;
+    // The first layer of each material and strained cell, found in log time: a stack of 10^5
+    // distinct layers must not compare each with all before it.
+    using CellKey = std::tuple<std::string, double, double, double, double, double, double>;
+    std::map<CellKey, std::size_t> firstOfCell;
     for (std::size_t i = 0; i < layers.size(); ++i) {
         const StackLayer& layer = *layers[i];
         const std::string label = "layer " + std::to_string(i + 1) + " (" + layer.Material.Name + ")";
@@ -129,15 +144,10 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
 
         // A layer equal to one before it (a period of a superlattice) shares its calculation.
         std::optional<LayerReflection> reflected;
-        for (const LayerReflection& earlier : prepared.Layers) {
-            const StructureRecord& x = earlier.Strain.Cell;
-            const StructureRecord& y = strain->Cell;
-            if (earlier.Name == layer.Material.Name && x.A == y.A && x.B == y.B && x.C == y.C && x.Alpha == y.Alpha &&
-                x.Beta == y.Beta && x.Gamma == y.Gamma) {
-                reflected = earlier;
-                break;
-            }
-        }
+        const StructureRecord& cell = strain->Cell;
+        const auto [earlier, first] = firstOfCell.try_emplace(
+            CellKey{layer.Material.Name, cell.A, cell.B, cell.C, cell.Alpha, cell.Beta, cell.Gamma}, i);
+        if (!first) reflected = prepared.Layers[earlier->second];
         if (!reflected) reflected = ReflectFrom(tables, *strain, label, stack.Surface, reflection, messages, problem);
         if (!reflected) return std::nullopt;
         reflected->Name = layer.Material.Name;
@@ -153,16 +163,13 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
     };
     prepared.Substrate.PeakOmega = centre(prepared.Substrate, StackScanKind::Omega);
     prepared.Substrate.PeakOmegaTwoTheta = prepared.Substrate.PeakOmega;
+    std::map<CaseKey, std::size_t> kindOfCases;
     for (LayerReflection& layer : prepared.Layers) {
         layer.PeakOmega = centre(layer, StackScanKind::Omega);
         layer.PeakOmegaTwoTheta = centre(layer, StackScanKind::OmegaTwoTheta);
-        std::size_t kind = 0;
-        while (kind < prepared.Kinds.size() &&
-               !(SameCase(prepared.Layers[prepared.Kinds[kind]].Sigma, layer.Sigma) &&
-                 SameCase(prepared.Layers[prepared.Kinds[kind]].Pi, layer.Pi)))
-            ++kind;
-        if (kind == prepared.Kinds.size()) prepared.Kinds.push_back(prepared.KindOf.size());
-        prepared.KindOf.push_back(kind);
+        const auto [known, added] = kindOfCases.try_emplace(KeyOfCases(layer.Sigma, layer.Pi), prepared.Kinds.size());
+        if (added) prepared.Kinds.push_back(prepared.KindOf.size());
+        prepared.KindOf.push_back(known->second);
     }
     return prepared;
 }
@@ -343,11 +350,12 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
                                   std::sin(delta)});
     }
     // The distinct pairs of layer and thickness (the layers of a superlattice's periods).
+    std::map<std::pair<std::size_t, double>, std::size_t> transferOf;
     for (std::size_t l = 0; l < stack.Layers.size(); ++l) {
         const std::pair<std::size_t, double> key = {stack.KindOf[l], stack.Layers[l].ThicknessNm * ANGSTROM_PER_NM};
-        const auto found = std::find(setup.Transfers.begin(), setup.Transfers.end(), key);
-        setup.TransferOf.push_back(static_cast<std::size_t>(found - setup.Transfers.begin()));
-        if (found == setup.Transfers.end()) setup.Transfers.push_back(key);
+        const auto [found, added] = transferOf.try_emplace(key, setup.Transfers.size());
+        if (added) setup.Transfers.push_back(key);
+        setup.TransferOf.push_back(found->second);
     }
     const StackPolarization polarization = stack.Reflection.Polarization;
     for (const int p : {SIGMA, PI_POLARIZATION}) {

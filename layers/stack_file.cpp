@@ -67,6 +67,17 @@ std::optional<MaterialChoice> ReadMaterial(const std::string& text, std::string&
 
 }  // namespace
 
+std::string LayerThicknessProblem(std::string_view thickness) {
+    return "the thickness must be a number of nm from 0 to " +
+           std::to_string(static_cast<long long>(MAX_LAYER_THICKNESS_NM)) + " (1 mm), not " +
+           Quoted(thickness);
+}
+
+std::string StackLayerCountProblem() {
+    return "with its repeats written out the stack holds more than " + std::to_string(MAX_STACK_LAYERS) +
+           " layers, the most a stack may hold";
+}
+
 std::string MaterialText(const MaterialChoice& material) {
     if (!material.IsAlloy()) return material.First;
     return material.First + ":" + material.Second + ":" + NumberText(material.X);
@@ -81,8 +92,10 @@ StackReadResult ParseStackText(std::string_view text) {
         return StackReadResult{std::nullopt, "line " + std::to_string(reader.LineNumber()) + ": " + message};
     };
 
+    long long writtenOut = 0;  // layers with the repeats written out
     for (std::string line = reader.Next(); !line.empty(); line = reader.Next()) {
-        const std::vector<std::string> words = Words(line);
+        const std::vector<std::string> words = Words(BlankControlCharacters(line));
+        if (words.empty()) continue;  // nothing but control characters
         const std::string keyword = Lower(words.front());
         if (keyword == "substrate") {
             if (haveSubstrate) return fail("a second substrate");
@@ -119,8 +132,8 @@ StackReadResult ParseStackText(std::string_view text) {
             if (!material) return fail(problem);
             layer.Material = *material;
             const auto thickness = ReadFiniteNumber(words[2]);
-            if (!thickness || *thickness < 0)
-                return fail("the thickness must be a number of nm, 0 or more, not " + Quoted(words[2]));
+            if (!thickness || !(*thickness >= 0 && *thickness <= MAX_LAYER_THICKNESS_NM))
+                return fail(LayerThicknessProblem(words[2]));
             layer.ThicknessNm = *thickness;
             if (words.size() == 5) {
                 if (Lower(words[3]) != "relaxation") return fail("after the thickness only: relaxation R");
@@ -129,6 +142,8 @@ StackReadResult ParseStackText(std::string_view text) {
                     return fail("the relaxation must lie between 0 and 1, not " + Quoted(words[4]));
                 layer.Relaxation = *relaxation;
             }
+            writtenOut += open ? open->Repeat : 1;
+            if (writtenOut > MAX_STACK_LAYERS) return fail(StackLayerCountProblem());
             if (open)
                 open->Layers.push_back(layer);
             else
@@ -194,8 +209,8 @@ std::string StackText(const StackDescription& stack) {
     return text;
 }
 
-FileWriteResult WriteStackFile(const std::string& path, const StackDescription& stack) {
-    return ReplaceFileContents(path, StackText(stack));
+FileWriteResult WriteStackFile(const std::string& path, const StackDescription& stack, int* systemError) {
+    return ReplaceFileContents(path, StackText(stack), systemError);
 }
 
 }  // namespace velarix

@@ -58,17 +58,31 @@ struct StackDescription {
 };
 
 inline constexpr int MAX_REPEAT = 100000;
+// The thickest layer: 10^9 nm (1 mm), as a crystal plate is at most 10^6 µm thick. Beyond it
+// the thickness in Å would lose its meaning (1e308 nm overflows) long before any stack needs it.
+inline constexpr double MAX_LAYER_THICKNESS_NM = 1e9;
+// The most layers a stack may hold with its repeats written out: each costs its own strain and
+// susceptibilities (about a kilobyte) and its share of every point of the curve.
+inline constexpr long long MAX_STACK_LAYERS = 1'000'000;
+
+// The reader's refusals, shared by every place a stack is typed or read.
+std::string LayerThicknessProblem(std::string_view thickness);
+std::string StackLayerCountProblem();
 
 struct StackReadResult {
     std::optional<StackDescription> Stack;
     std::string Problem;  // "line N: ..." or the file's failure, when Stack is empty
 };
 
+// Control characters of the text (ESC, NUL, ...) become blanks before it is read, so that no
+// name or message carries one to a terminal or a window.
 StackReadResult ParseStackText(std::string_view text);
 StackReadResult ReadStackFile(const std::string& path);
 
 std::string StackText(const StackDescription& stack);
 // Through the safe replacement of base/file_replace.h: an existing file is never left half written.
-FileWriteResult WriteStackFile(const std::string& path, const StackDescription& stack);
+// systemError, when given, receives the system's reason of a failure (an errno value), 0 after
+// success; SystemErrorText gives its words.
+FileWriteResult WriteStackFile(const std::string& path, const StackDescription& stack, int* systemError = nullptr);
 
 }  // namespace velarix

@@ -1,5 +1,9 @@
 #include "layers/stack_scan.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/number_format.h"
 #include "calculation/reflection_rows.h"
 #include "layers/instrument_resolution.h"
 
@@ -23,6 +27,28 @@ std::string WithUnit(std::string_view header, OffsetUnit unit) {
 std::string StackRockingHeader(OffsetUnit unit) { return WithUnit(STACK_ROCKING_HEADER, unit); }
 std::string StackLayersHeader(OffsetUnit unit) { return WithUnit(STACK_LAYERS_HEADER, unit); }
 
+namespace {
+
+// The offsets (in unit) that keep the glancing angle above 0 and at most 90 degrees: above
+// the first, at most the second.
+std::pair<double, double> OffsetLimits(const PreparedStack& stack, OffsetUnit unit) {
+    const double bragg = stack.Substrate.BraggAngle;
+    const double perRadian = ARCSECONDS_PER_RADIAN * UnitsPerArcsecond(unit);
+    return {-bragg * perRadian, (PI / 2.0 - bragg) * perRadian};
+}
+
+}  // namespace
+
+std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, double low, double high) {
+    const double bragg = stack.Substrate.BraggAngle;
+    const auto [lowest, highest] = OffsetLimits(stack, unit);
+    if (low > lowest && high <= highest) return {};
+    const std::string unitName = unit == OffsetUnit::Microradian ? "microradians" : "arcsec";
+    return "The offsets take the glancing angle outside 0 to 90 degrees: with the substrate's Bragg angle at " +
+           FormatNumber(bragg / RADIANS_PER_DEGREE) + " degrees they must lie above " + FormatNumber(lowest) +
+           " and at most " + FormatNumber(highest) + " " + unitName + ".";
+}
+
 StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanRequest& request) {
     StackScanCurve scan;
     if (request.Offsets) {
@@ -30,13 +56,51 @@ StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanReque
     } else {
         const StackScanRange range = DefaultStackRange(stack, request.Kind, request.Unit);
         scan.Offsets = StepRange(range.Start, range.Stop, range.Step, MAX_DEFAULT_POINTS);
+        // Near backscattering the default range stops at 90 degrees, as a plate's does.
+        const auto [lowest, highest] = OffsetLimits(stack, request.Unit);
+        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > lowest && offset <= highest); });
+    }
+    if (!scan.Offsets.empty()) {
+        const auto [low, high] = std::minmax_element(scan.Offsets.begin(), scan.Offsets.end());
+        scan.Problem = StackOffsetProblem(stack, request.Unit, *low, *high);
+        if (!scan.Problem.empty()) {
+            scan.Offsets.clear();
+            return scan;
+        }
     }
     std::vector<double> arcseconds = scan.Offsets;
     if (request.Unit != OffsetUnit::Arcsecond)
         for (double& offset : arcseconds) offset /= UnitsPerArcsecond(request.Unit);
-    scan.Reflectivity = ComputeStackCurve(stack, request.Kind, arcseconds);
+    if (request.Cancel == nullptr) {
+        scan.Reflectivity = ComputeStackCurve(stack, request.Kind, arcseconds);
+    } else {
+        // Pieces of about a few million layer-points each, a fraction of a second; every point
+        // comes out as in one piece.
+        const std::size_t piece = std::max<std::size_t>(64, (std::size_t{1} << 22) / (stack.Layers.size() + 1));
+        scan.Reflectivity.reserve(arcseconds.size());
+        for (std::size_t begin = 0; begin < arcseconds.size(); begin += piece) {
+            if (*request.Cancel) {
+                scan = {};
+                scan.Cancelled = true;
+                return scan;
+            }
+            const std::vector<double> part = ComputeStackCurve(
+                stack, request.Kind,
+                std::span<const double>(arcseconds).subspan(begin, std::min(piece, arcseconds.size() - begin)));
+            scan.Reflectivity.insert(scan.Reflectivity.end(), part.begin(), part.end());
+        }
+    }
     if (request.Resolution > 0)
         scan.Reflectivity = ConvolveWithGaussian(scan.Offsets, scan.Reflectivity, request.Resolution);
+    // A reflectivity is printed only as a finite number; anything else is a fault to report.
+    for (std::size_t i = 0; i < scan.Reflectivity.size(); ++i) {
+        if (std::isfinite(scan.Reflectivity[i])) continue;
+        scan.Problem = "The reflectivity at the offset " + FormatNumber(scan.Offsets[i]) +
+                       " could not be calculated (it came out as no finite number).";
+        scan.Offsets.clear();
+        scan.Reflectivity.clear();
+        break;
+    }
     return scan;
 }
 

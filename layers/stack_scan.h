@@ -3,7 +3,9 @@
 // offsets in the unit chosen (or over the default range), with the instrument's resolution,
 // and each layer's peak offset from the substrate's.
 
+#include <atomic>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,14 +37,27 @@ struct StackScanRequest {
     // they must rise.
     std::optional<std::vector<double>> Offsets;
     double Resolution = 0;  // the Gaussian's FWHM in Unit; 0: none
+    // Set from elsewhere to stop early: the curve is worked out in pieces and comes back
+    // empty, with Cancelled set.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 struct StackScanCurve {
     std::vector<double> Offsets;  // in the request's unit
     std::vector<double> Reflectivity;
+    // Why there is no curve: offsets outside StackOffsetProblem's range, or a point whose
+    // reflectivity came out as no finite number. Empty with a curve.
+    std::string Problem;
+    bool Cancelled = false;
 };
 
 StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanRequest& request);
+
+// Offsets from low to high (in unit, from the substrate's Bragg angle theta_B) must keep the
+// glancing angle theta_B + offset on the substrate's planes above 0 and at most 90 degrees,
+// as a plate's scan must: beyond, the angle turns round and the curve repeats itself or
+// means nothing. Empty when they do, else why not. The default range stops at these limits.
+std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, double low, double high);
 
 // The substrate's (0) and then each layer's peak offset from the substrate's peak, in unit,
 // on the axis of the scan.

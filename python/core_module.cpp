@@ -6,7 +6,10 @@
 // Messages: a calculation that velarix-calc refuses raises velarix._core.Refused (a
 // ValueError) with the very text velarix-calc prints; what it prints as a warning comes back
 // in the result's "warnings" list, which the Python side hands to warnings.warn. Long
-// calculations release the GIL; the element tables are loaded once and then only read.
+// calculations release the GIL; the element tables are loaded once and then only read. Each
+// calculation holds its own share of the tables it uses, so that a switch of the data folder
+// in another thread (set_data_file) never frees tables still in use: the next calculation
+// reads the new folder, the running one ends on the old tables.
 
 #include <pybind11/complex.h>
 #include <pybind11/numpy.h>
@@ -14,7 +17,12 @@
 #include <pybind11/stl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <thread>
 #include <complex>
 #include <memory>
 #include <mutex>
@@ -22,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_replace.h"
 #include "base/number_format.h"
 #include "base/number_parse.h"
 #include "base/reporter.h"
@@ -83,12 +92,57 @@ public:
     std::vector<std::string> Texts;
 };
 
+// --- Long calculations -------------------------------------------------------------------
+
+// Runs work on a thread of its own while the calling thread, the GIL released, looks for a
+// signal (Ctrl-C) every tenth of a second. A signal sets cancel, which the work polls; once
+// the work has stopped, Python's exception (KeyboardInterrupt) is raised. An exception of the
+// work itself is raised as it is.
+constexpr auto SIGNAL_CHECK_INTERVAL = std::chrono::milliseconds(100);
+
+template <class Work>
+void RunInterruptibly(std::atomic<bool>& cancel, Work&& work) {
+    std::exception_ptr failure;
+    bool interrupted = false;
+    {
+        py::gil_scoped_release release;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        while (!finished.wait_for(lock, SIGNAL_CHECK_INTERVAL, [&] { return done; })) {
+            if (interrupted) continue;
+            lock.unlock();
+            {
+                py::gil_scoped_acquire acquire;
+                interrupted = PyErr_CheckSignals() != 0;  // the error stays set for the raise below
+            }
+            if (interrupted) cancel = true;
+            lock.lock();
+        }
+        lock.unlock();
+        worker.join();
+    }
+    if (interrupted) throw py::error_already_set();
+    if (failure) std::rethrow_exception(failure);
+}
+
 // --- Element tables --------------------------------------------------------------------
 
 std::mutex tablesMutex;
-std::unique_ptr<ElementTables> tables;
+std::shared_ptr<const ElementTables> tables;
 std::string tablesFolder;  // the folder the tables came from
-std::unique_ptr<ChantlerTables> chantler;  // read when first chosen
+std::shared_ptr<const ChantlerTables> chantler;  // read when first chosen
 
 // The folder given by the package (or by the user) is read the first time a calculation
 // needs it, not at import, so that `import velarix` never fails for a data file.
@@ -101,7 +155,8 @@ void SetDataFolder(const std::string& folder) {
     tablesFolder = folder;
 }
 
-const ElementTables& Tables() {
+// A share of the tables: whoever uses them keeps the pointer until done.
+std::shared_ptr<const ElementTables> Tables() {
     std::lock_guard lock(tablesMutex);
     if (!tables) {
         if (tablesFolder.empty())
@@ -110,11 +165,12 @@ const ElementTables& Tables() {
         tables = LoadElementData(tablesFolder, messages);
         if (!tables) throw Refused(messages.Joined());
     }
-    return *tables;
+    return tables;
 }
 
-// The chosen source of f' and f''; Chantler.Data is read the first time it is chosen.
-AnomalousChoice Anomalous(const std::string& keyword) {
+// The chosen source of f' and f''; Chantler.Data is read the first time it is chosen. held
+// keeps the Chantler tables the choice points to alive.
+AnomalousChoice Anomalous(const std::string& keyword, std::shared_ptr<const ChantlerTables>& held) {
     const std::optional<AnomalousSource> source = AnomalousSourceFromKeyword(keyword);
     if (!source) throw Refused("anomalous is \"cl\" or \"chantler\", not \"" + keyword + "\"");
     AnomalousChoice choice;
@@ -127,7 +183,8 @@ AnomalousChoice Anomalous(const std::string& keyword) {
             chantler = LoadChantlerData(tablesFolder, messages);
             if (!chantler) throw Refused(messages.Joined());
         }
-        choice.Chantler = chantler.get();
+        held = chantler;
+        choice.Chantler = held.get();
     }
     return choice;
 }
@@ -143,7 +200,8 @@ std::string DataFolder() {
 
 // A structure file, or with an empty path the library crystal named by crystal.
 StructureRecord ReadStructure(const std::string& path, const std::string& crystal, std::optional<std::string> block,
-                              std::optional<double> debyeTemperature, std::vector<std::string>& warnings) {
+                              std::optional<double> debyeTemperature, std::vector<std::string>& warnings,
+                              std::string& source) {
     cli::StructureOptions options;
     options.Crystal = crystal;
     if (block) options.Block = *block;
@@ -155,7 +213,7 @@ StructureRecord ReadStructure(const std::string& path, const std::string& crysta
     }
     if (auto problem = cli::CheckStructureOptions(path, options)) throw Refused(*problem);
     Collector messages;
-    std::optional<StructureRecord> record = cli::LoadStructureRecord(path, options, DataFolder(), messages);
+    std::optional<StructureRecord> record = cli::LoadStructureRecord(path, options, DataFolder(), messages, &source);
     if (!record) throw Refused(messages.Joined());
     for (const std::string& text : messages.Texts) warnings.push_back(Collector::TrimmedMessage(text));
     return *record;
@@ -167,6 +225,7 @@ struct Conditions {
     std::string EnergyText, TemperatureText;
     int Polarization = 0;
     AnomalousChoice Anomalous;
+    std::shared_ptr<const ChantlerTables> ChantlerHeld;  // what Anomalous points to
 };
 
 // The energy reaches the calculation as the text the window's energy box would hold, as in
@@ -190,7 +249,7 @@ Conditions ReadConditions(std::optional<double> energy, std::optional<double> wa
     const double energyKev = energy ? *energy : HC_KEV_ANGSTROM / wavelength.value_or(cli::DEFAULT_WAVELENGTH);
     c.EnergyText = FormatNumber(energyKev);
     c.TemperatureText = FormatNumber(temperature);
-    c.Anomalous = Anomalous(anomalous);
+    c.Anomalous = Anomalous(anomalous, c.ChantlerHeld);
     return c;
 }
 
@@ -267,12 +326,26 @@ std::vector<std::string> Trimmed(const std::vector<std::string>& texts) {
 // Evaluates the reflections of the request with the table engine, the GIL released.
 TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<MillerIndices>& listed, int maxIndex,
                            double minSpacing, bool unique, const Conditions& conditions) {
-    const ElementTables& elementTables = Tables();
+    const std::shared_ptr<const ElementTables> held = Tables();
+    const ElementTables& elementTables = *held;
     TableOutcome outcome;
     outcome.Unique = unique;
-    py::gil_scoped_release release;
-    const CrystalStructure structure = ToStructure(record);
+    // A table is held whole in memory here (velarix-calc streams it): a grid is refused up
+    // front beyond the rows a list down to d_min may have, not when memory runs out.
+    if (maxIndex >= 0) {
+        const auto side = static_cast<std::size_t>(2 * maxIndex + 1);
+        const std::size_t count = listed.size() + side * side * side;
+        if (count > MAX_LISTED_REFLECTIONS)
+            throw Refused("the reflections up to max_index " + std::to_string(maxIndex) + " are " +
+                          std::to_string(count) + ", more than " + std::to_string(MAX_LISTED_REFLECTIONS) +
+                          ": please choose a smaller max_index");
+    }
+    std::atomic<bool> cancel = false;
+    TableControl control;
+    control.Cancel = &cancel;
     Collector messages;
+    RunInterruptibly(cancel, [&] {
+    const CrystalStructure structure = ToStructure(record);
     PreparedCalculation prepared(elementTables, &structure, conditions.EnergyText, conditions.TemperatureText,
                                  conditions.Polarization, messages, conditions.Anomalous);
     if (prepared.Outcome() != CalculationOutcome::Completed) throw Refused(messages.Joined());
@@ -282,7 +355,7 @@ TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<Mill
         ReflectionListOptions options;
         options.MinSpacing = minSpacing;
         options.Unique = unique;
-        std::vector<ReflectionListRow> rows = ListReflections(prepared, options, messages);
+        std::vector<ReflectionListRow> rows = ListReflections(prepared, options, messages, control);
         for (ReflectionListRow& row : rows) {
             outcome.Hkl.push_back(row.Hkl);
             outcome.Results.push_back(row.Result);
@@ -293,7 +366,7 @@ TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<Mill
         for (const MillerIndices& hkl : listed) runs.push_back({hkl[0], hkl[1], hkl[2], 1});
         if (maxIndex >= 0)
             for (const ReflectionRun& run : GridRuns(maxIndex)) runs.push_back(run);
-        outcome.Results = EvaluateReflectionRuns(prepared, runs, messages);
+        outcome.Results = EvaluateReflectionRuns(prepared, runs, messages, control);
         outcome.Hkl.reserve(outcome.Results.size());
         for (const ReflectionRun& run : runs)
             for (int i = 0; i < run.Count; ++i) outcome.Hkl.push_back({run.H, run.K, run.LFirst + i});
@@ -315,6 +388,7 @@ TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<Mill
             }
         }
     }
+    });
     outcome.Warnings = Trimmed(messages.Texts);
     return outcome;
 }
@@ -348,11 +422,14 @@ py::dict Scan(const StructureRecord& record, const std::array<int, 3>& hkl, cons
         if (!(std::isfinite(v) && v > 0))
             throw Refused(std::string(overEnergies ? "energies" : "temperatures") +
                           " must be positive numbers, not " + FormatNumber(v));
-    const ElementTables& elementTables = Tables();
+    const std::shared_ptr<const ElementTables> held = Tables();
+    const ElementTables& elementTables = *held;
     std::vector<ScanPoint> points;
     Collector messages;
-    {
-        py::gil_scoped_release release;
+    std::atomic<bool> cancel = false;
+    TableControl control;
+    control.Cancel = &cancel;
+    RunInterruptibly(cancel, [&] {
         const CrystalStructure structure = ToStructure(record);
         ScanRequest request;
         request.Structure = &structure;
@@ -363,8 +440,8 @@ py::dict Scan(const StructureRecord& record, const std::array<int, 3>& hkl, cons
         request.TemperatureText = conditions.TemperatureText;
         request.Polarization = conditions.Polarization;
         request.Anomalous = conditions.Anomalous;
-        points = ScanReflection(elementTables, request, messages);
-    }
+        points = ScanReflection(elementTables, request, messages, control);
+    });
     std::vector<MillerIndices> indices(points.size(), hkl);
     std::vector<ReflectionResult> results;
     std::vector<double> scanned;
@@ -385,8 +462,10 @@ py::dict Atom(const std::string& symbol, const std::vector<double>& energies, do
     if (!(q >= 0 && std::isfinite(q))) throw Refused("q must be a number of at least 0, not " + FormatNumber(q));
     for (const double e : energies)
         if (!(std::isfinite(e) && e > 0)) throw Refused("energies must be positive numbers, not " + FormatNumber(e));
-    const ElementTables& elementTables = Tables();
-    const AnomalousChoice choice = Anomalous(anomalous);
+    const std::shared_ptr<const ElementTables> held = Tables();
+    const ElementTables& elementTables = *held;
+    std::shared_ptr<const ChantlerTables> chantlerHeld;
+    const AnomalousChoice choice = Anomalous(anomalous, chantlerHeld);
     Collector messages;
     std::optional<std::vector<AtomRow>> rows;
     {
@@ -421,7 +500,8 @@ std::vector<std::pair<std::string, double>> Edges(const std::string& symbol) {
     const int z = LookupElementSymbol(symbol);
     if (z == 0) throw Refused("unknown element symbol \"" + symbol + "\"");
     std::vector<std::pair<std::string, double>> edges;
-    for (const AbsorptionEdge& edge : AbsorptionEdges(Tables(), z)) edges.emplace_back(edge.Shell, edge.EnergyKev);
+    const std::shared_ptr<const ElementTables> held = Tables();
+    for (const AbsorptionEdge& edge : AbsorptionEdges(*held, z)) edges.emplace_back(edge.Shell, edge.EnergyKev);
     return edges;
 }
 
@@ -454,7 +534,8 @@ std::string HklText(const MillerIndices& hkl) {
 TwoBeamCase PrepareReflection(const StructureRecord& record, const MillerIndices& hkl, const CrystalPlate& plate,
                               const Conditions& conditions, Collector& messages) {
     if (hkl == MillerIndices{0, 0, 0}) throw Refused("0 0 0 is the forward beam, not a reflection");
-    const ElementTables& elementTables = Tables();
+    const std::shared_ptr<const ElementTables> held = Tables();
+    const ElementTables& elementTables = *held;
     const CrystalStructure structure = ToStructure(record);
     DynamicalCalculation calculation(elementTables, &structure, conditions.EnergyText, conditions.TemperatureText,
                                      messages, conditions.Anomalous);
@@ -534,10 +615,17 @@ py::dict Rocking(const StructureRecord& record, const MillerIndices& hkl, std::o
             throw Refused(problem);
     }
     std::vector<CurvePoint> points;
-    {
-        py::gil_scoped_release release;
-        points = ComputeRockingCurve(twoBeam, kind, x);
-    }
+    std::atomic<bool> cancel = false;
+    RunInterruptibly(cancel, [&] {
+        // In pieces, so that a Ctrl-C is followed within a piece's time.
+        constexpr std::size_t PIECE = 4096;
+        points.reserve(x.size());
+        for (std::size_t begin = 0; begin < x.size() && !cancel; begin += PIECE) {
+            const std::vector<CurvePoint> piece = ComputeRockingCurve(
+                twoBeam, kind, std::span<const double>(x).subspan(begin, std::min(PIECE, x.size() - begin)));
+            points.insert(points.end(), piece.begin(), piece.end());
+        }
+    });
     std::vector<double> r(points.size()), t(points.size());
     for (std::size_t i = 0; i < points.size(); ++i) {
         r[i] = points[i].Reflectivity;
@@ -556,7 +644,8 @@ std::pair<double, double> DensityAndVolume(const StructureRecord& record, double
     const Conditions conditions = ReadConditions(std::nullopt, std::nullopt, temperature, "sigma");
     const CrystalStructure structure = ToStructure(record);
     Collector messages;
-    PreparedCalculation prepared(Tables(), &structure, conditions.EnergyText, conditions.TemperatureText, 0, messages);
+    const std::shared_ptr<const ElementTables> held = Tables();
+    PreparedCalculation prepared(*held, &structure, conditions.EnergyText, conditions.TemperatureText, 0, messages);
     if (prepared.Outcome() != CalculationOutcome::Completed) throw Refused(messages.Joined());
     const ReflectionResult result = prepared.Evaluate(0, 0, 0, messages);
     if (!HasNumber(result, DENSITY_FIELD)) throw Refused(messages.Joined());
@@ -571,7 +660,8 @@ std::pair<double, double> DensityAndVolume(const StructureRecord& record, double
 PreparedStack PrepareStackFile(const std::string& path, const MillerIndices& hkl, const Conditions& conditions,
                                const std::string& polarization, const std::string& incidence,
                                Collector& messages) {
-    const ElementTables& elementTables = Tables();
+    const std::shared_ptr<const ElementTables> held = Tables();
+    const ElementTables& elementTables = *held;
     StackReflection reflection;
     reflection.H = hkl[0], reflection.K = hkl[1], reflection.L = hkl[2];
     reflection.EnergyKev = ParseNumber(conditions.EnergyText.c_str());
@@ -633,10 +723,10 @@ py::dict StackCurve(const std::string& path, const MillerIndices& hkl, std::opti
     Collector messages;
     const PreparedStack prepared = PrepareStackFile(path, hkl, conditions, polarization, incidence, messages);
     StackScanCurve curve;
-    {
-        py::gil_scoped_release release;
-        curve = ComputeStackScan(prepared, request);
-    }
+    std::atomic<bool> cancel = false;
+    request.Cancel = &cancel;
+    RunInterruptibly(cancel, [&] { curve = ComputeStackScan(prepared, request); });
+    if (!curve.Problem.empty()) throw Refused(curve.Problem);
     py::dict out;
     out["offset"] = Array(curve.Offsets);
     out["reflectivity"] = Array(curve.Reflectivity);
@@ -715,8 +805,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("read_structure", [](const std::string& path, const std::string& crystal, std::optional<std::string> block,
                                std::optional<double> debye) {
         std::vector<std::string> warnings;
-        StructureRecord record = vp::ReadStructure(path, crystal, block, debye, warnings);
-        return py::make_tuple(record, warnings);
+        std::string source;
+        StructureRecord record = vp::ReadStructure(path, crystal, block, debye, warnings, source);
+        return py::make_tuple(record, warnings, source);
     });
     m.def("crystals", [] {
         const std::string folder = vp::DataFolder();
@@ -745,14 +836,24 @@ PYBIND11_MODULE(_core, m) {
         }
         return py::make_tuple(out, messages.Texts);
     });
-    m.def("write_structure", [](const std::string& path, const StructureRecord& record) {
+    m.def("write_structure", [](const std::string& path, const StructureRecord& record, const std::string& source) {
+        if (std::string problem = velarix::StructureOutputNameProblem(path); !problem.empty())
+            throw vp::Refused(problem);
+        if (!source.empty() && velarix::IsSameFile(source, path))
+            throw vp::Refused("\"" + path + "\" is the file this structure was read from, \"" + source +
+                              "\"; write a new file and leave that one as it is");
+        if (std::string problem = velarix::StructureRecordProblem(record); !problem.empty())
+            throw vp::Refused(path + ": the structure would not read back: " + problem);
         vp::Collector messages;
-        const auto failure = velarix::WriteStructureFile(path, record);
+        int systemError = 0;
+        const auto failure = velarix::WriteStructureFile(path, record, &systemError);
         if (failure != velarix::StructureWriteFailure::None) {
-            velarix::ReportStructureWriteFailure(failure, path, messages);
+            velarix::ReportStructureWriteFailure(failure, path, messages, systemError);
             throw vp::Refused(messages.Joined());
         }
     });
+    m.def("structure_problem", &velarix::StructureRecordProblem);
+    m.def("clean_structure_name", [](const std::string& name) { return velarix::CleanStructureName(name); });
     m.def("structure_text", &velarix::FormatStructureText);
     m.def("element_symbol", [](int z) { return std::string(velarix::ElementSymbols.at(z)); });
     m.def("atomic_number", [](const std::string& symbol) { return velarix::LookupElementSymbol(symbol); });

@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "base/number_parse.h"
 #include "base/text_lines.h"
+#include "structure/cif_file.h"
 
 namespace velarix {
 namespace {
@@ -51,6 +52,20 @@ std::string CrystalNameOf(const std::string& line) {
 
 std::string Range(double low, double high) { return "from " + FormatNumber(low) + " to " + FormatNumber(high); }
 
+// What the reader expects where a value is missing or out of its range; the writer's check
+// of a structure built elsewhere says the same.
+const std::string NAME_EXPECTED = "the crystal name";
+const std::string LATTICE_EXPECTED = "the lattice constants a, b, c (angstrom)";
+const std::string ANGLES_EXPECTED = "the cell angles alpha, beta, gamma (degrees)";
+const std::string COUNT_EXPECTED = "the number of atoms, a whole number of at least 1";
+std::string CoordinatesExpected() {
+    return "an atom, an element symbol and x, y, z " + Range(MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) +
+           " (and an occupancy)";
+}
+std::string TripleExpected(const std::string& what, double low, double high) {
+    return what + ", three numbers " + Range(low, high);
+}
+
 // The reader's grammar over numbered lines; every refusal notes the line and what was
 // expected there.
 class RecordParser {
@@ -62,17 +77,17 @@ public:
 
         const std::string nameLine = lines_.Next();
         record.CrystalName = CrystalNameOf(nameLine);
-        if (record.CrystalName.empty()) return Refuse(nameLine, "the crystal name");
+        if (record.CrystalName.empty()) return Refuse(nameLine, NAME_EXPECTED);
         if (!ReadTriple(MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT, record.A, record.B, record.C,
-                        "the lattice constants a, b, c (angstrom)"))
+                        LATTICE_EXPECTED))
             return std::nullopt;
         if (!ReadTriple(MIN_FILE_ANGLE, MAX_FILE_ANGLE, record.Alpha, record.Beta, record.Gamma,
-                        "the cell angles alpha, beta, gamma (degrees)"))
+                        ANGLES_EXPECTED))
             return std::nullopt;
 
         const std::string countLine = lines_.Next();
         const int count = countLine.empty() ? 0 : ParseLeadingInteger(countLine.c_str());
-        if (count < 1) return Refuse(countLine, "the number of atoms, a whole number of at least 1");
+        if (count < 1) return Refuse(countLine, COUNT_EXPECTED);
 
         // The count is a claim of the file; what the rest of the file can hold bounds the storage.
         const auto atomCount = static_cast<std::size_t>(count);
@@ -95,8 +110,7 @@ public:
             if (!InRange(atom.X, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
                 !InRange(atom.Y, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) ||
                 !InRange(atom.Z, MIN_FILE_COORDINATE, MAX_FILE_COORDINATE))
-                return Refuse(text, "an atom, an element symbol and x, y, z " +
-                                        Range(MIN_FILE_COORDINATE, MAX_FILE_COORDINATE) + " (and an occupancy)");
+                return Refuse(text, CoordinatesExpected());
             atom.Occupancy = ParseField(fields[4]);
             if (!InRange(atom.Occupancy, MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY)) atom.Occupancy = 1;
             record.Atoms.push_back(atom);
@@ -124,7 +138,7 @@ private:
         third = ParseField(fields[2]);
         if (!text.empty() && InRange(first, low, high) && InRange(second, low, high) && InRange(third, low, high))
             return true;
-        Refuse(text, what + ", three numbers " + Range(low, high));
+        Refuse(text, TripleExpected(what, low, high));
         return false;
     }
 
@@ -204,13 +218,65 @@ StructureReadResult ReadStructureFile(const std::string& path) {
     return result;
 }
 
+std::string CleanStructureName(std::string_view name) {
+    std::string line = BlankControlCharacters(name);
+    NormalizeLine(line);
+    return CrystalNameOf(line);
+}
+
+std::string StructureRecordProblem(const StructureRecord& record) {
+    const auto found = [](std::initializer_list<double> values) {
+        std::string text;
+        for (const double value : values) text += (text.empty() ? "" : " ") + FormatNumber(value);
+        return text;
+    };
+    const auto problem = [](const std::string& expected, const std::string& what) {
+        return "expected " + expected + "; found " + what;
+    };
+    if (CleanStructureName(record.CrystalName).empty())
+        return problem(NAME_EXPECTED, "\"" + BlankControlCharacters(record.CrystalName) + "\"");
+    const auto triple = [](double low, double high, double x, double y, double z) {
+        return InRange(x, low, high) && InRange(y, low, high) && InRange(z, low, high);
+    };
+    if (!triple(MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT, record.A, record.B, record.C))
+        return problem(TripleExpected(LATTICE_EXPECTED, MIN_FILE_LATTICE_CONSTANT, MAX_FILE_LATTICE_CONSTANT),
+                       found({record.A, record.B, record.C}));
+    if (!triple(MIN_FILE_ANGLE, MAX_FILE_ANGLE, record.Alpha, record.Beta, record.Gamma))
+        return problem(TripleExpected(ANGLES_EXPECTED, MIN_FILE_ANGLE, MAX_FILE_ANGLE),
+                       found({record.Alpha, record.Beta, record.Gamma}));
+    if (record.Atoms.empty()) return problem(COUNT_EXPECTED, "0");
+    for (const AtomSite& atom : record.Atoms) {
+        if (atom.AtomicNumber < 1 || atom.AtomicNumber > MAX_ATOMIC_NUMBER)
+            return problem("an element symbol", "atomic number " + std::to_string(atom.AtomicNumber));
+        if (!triple(MIN_FILE_COORDINATE, MAX_FILE_COORDINATE, atom.X, atom.Y, atom.Z))
+            return problem(CoordinatesExpected(), std::string(SymbolOf(atom.AtomicNumber)) + " " +
+                                                      found({atom.X, atom.Y, atom.Z}));
+        if (!InRange(atom.Occupancy, MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY))
+            return problem("an occupancy " + Range(MIN_FILE_OCCUPANCY, MAX_FILE_OCCUPANCY),
+                           std::string(SymbolOf(atom.AtomicNumber)) + " " + found({atom.Occupancy}));
+    }
+    if (!InRange(record.DebyeTemperature, 0, MAX_FILE_DEBYE_TEMPERATURE))
+        return problem("the Debye temperature (K) " + Range(0, MAX_FILE_DEBYE_TEMPERATURE),
+                       found({record.DebyeTemperature}));
+    if (!InRange(record.ExpansionCoefficient, -MAX_FILE_EXPANSION_COEFFICIENT, MAX_FILE_EXPANSION_COEFFICIENT))
+        return problem("the thermal expansion coefficient (10^-6/K) " +
+                           Range(-MAX_FILE_EXPANSION_COEFFICIENT, MAX_FILE_EXPANSION_COEFFICIENT),
+                       found({record.ExpansionCoefficient}));
+    return {};
+}
+
+std::string StructureOutputNameProblem(const std::string& path) {
+    if (!IsCifPath(path)) return {};
+    return "\"" + path + "\" is the name of a CIF, but the structure is written as .struct text: give a name ending in .struct";
+}
+
 std::string FormatStructureText(const StructureRecord& record) {
     constexpr std::string_view END = "\r\n";
     std::string text;
     text += "! Text format structure file";
     text += END;
     text += END;
-    text += record.CrystalName;
+    text += CleanStructureName(record.CrystalName);
     text += "\t\t\t! Crystal Name";
     text += END;
 

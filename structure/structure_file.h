@@ -57,6 +57,20 @@ enum class StructureWriteFailure { None, NoMemory, CannotCreate, WriteError };
 // errno value, 0 when there is none), for ReportStructureWriteFailure.
 StructureWriteFailure WriteStructureFile(const std::string& path, const StructureRecord& record,
                                          int* systemError = nullptr);
+// The name as the reader takes it back from a file: control characters (line ends among
+// them) blanked, commas and TABs blanked, everything from a "!" or "#" on cut as a comment,
+// blanks at the ends removed. Empty when nothing of it would remain.
+std::string CleanStructureName(std::string_view name);
+// Why a structure built elsewhere (the Python module, a CIF) would not read back as written:
+// "expected ...; found ..." with the reader's own words for what it expects, or empty. The
+// reader's ranges: a, b, c from 0.0001 to 5000 Å, angles from 0.0001 to 179.9999 degrees,
+// at least one atom of a known element, x, y, z from -1 to 2, occupancies from 1e-30 to 1,
+// the Debye temperature from 0 to 999999 K, the expansion coefficient within ±999999
+// 10^-6/K; the name must be one CleanStructureName leaves as it is not empty.
+std::string StructureRecordProblem(const StructureRecord& record);
+// Why the writer should not write .struct text under this name (a CIF's .cif), or empty.
+std::string StructureOutputNameProblem(const std::string& path);
+
 // The exact bytes the writer produces (CR LF line ends, Å as 0xC5).
 std::string FormatStructureText(const StructureRecord& record);
 

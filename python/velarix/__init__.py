@@ -69,7 +69,11 @@ def data_file():
 
 
 def set_data_file(path):
-    """Use the element data file at path (the file Velarix.Data, or the folder that holds it)."""
+    """Use the element data file at path (the file Velarix.Data, or the folder that holds it).
+
+    Safe while another thread calculates: that calculation ends on the tables it began with,
+    the next one reads the new file.
+    """
     global _data_file
     path = os.fspath(path)
     folder = path if os.path.isdir(path) else os.path.dirname(path) or "."
@@ -204,12 +208,19 @@ class Structure:
     a, b, c in Å at 293.15 K (b and c default to a), angles in degrees, atoms as
     (symbol or Z, x, y, z[, occupancy]) in fractions of the cell with every atom of the cell
     listed, the Debye temperature in K and the linear expansion coefficient in 10⁻⁶/K.
+
+    The ranges are those of the .struct reader, so that what is built can be written and read
+    back: a, b, c from 0.0001 to 5000 Å, angles from 0.0001 to 179.9999°, at least one atom,
+    x, y, z from −1 to 2, the Debye temperature from 0 to 999999 K, the expansion coefficient
+    within ±999999 10⁻⁶/K. The name is taken as the reader takes it back: control characters
+    and commas become blanks, a "!" or "#" and what follows is cut as a comment, and something
+    must remain.
     """
 
     def __init__(self, name="", a=0.0, b=None, c=None, alpha=90.0, beta=90.0, gamma=90.0, atoms=(),
                  debye_temperature=0.0, expansion=0.0):
         record = _core.StructureRecord()
-        record.name = str(name)
+        record.name = _core.clean_structure_name(str(name))
         record.a = _float("a", a)
         record.b = _float("b", a if b is None else b)
         record.c = _float("c", a if c is None else c)
@@ -241,12 +252,17 @@ class Structure:
                 raise VelarixError(f"an atom needs finite coordinates and an occupancy in (0, 1], not {atom!r}")
             sites.append(site)
         record.atoms = sites
+        problem = _core.structure_problem(record)
+        if problem:
+            raise VelarixError(problem)
         self._record = record
+        self._source = ""
 
     @classmethod
-    def _from_record(cls, record):
+    def _from_record(cls, record, source=""):
         structure = cls.__new__(cls)
         structure._record = record
+        structure._source = source  # the file read, never written over
         return structure
 
     @property
@@ -286,8 +302,13 @@ class Structure:
         return _core.density_and_volume(self._record, _float("temperature", temperature))[1]
 
     def write(self, path):
-        """Write the structure as a .struct file (safely: an existing file is replaced whole or not at all)."""
-        _core.write_structure(os.fspath(path), self._record)
+        """Write the structure as a .struct file (safely: an existing file is replaced whole or not at all).
+
+        Refused: a name ending in .cif (the text is a .struct file's), the file the structure
+        was read from (a library crystal's file too), and a structure the reader would not take
+        back. A failure names the system's reason (disk full, read-only, no such folder).
+        """
+        _core.write_structure(os.fspath(path), self._record, self._source)
 
     def __repr__(self):
         return f"<velarix.Structure {self.name!r}: {len(self._record.atoms)} atoms, cell {self.cell}>"
@@ -302,7 +323,9 @@ class Structure:
         row with a ``multiplicity``. Conditions: ``energy`` in keV or ``wavelength`` in Å (default
         Cu Kα1, 1.540562 Å), ``temperature`` in K, ``polarization`` "sigma" or "pi",
         ``anomalous`` the source of f′ and f″: "cl" (Cromer–Liberman, the default) or "chantler"
-        (the Chantler/NIST tables). Runs on all cores with the GIL released. Returns a
+        (the Chantler/NIST tables). Runs on all cores with the GIL released; Ctrl-C stops it.
+        The table is held in memory: more than 2,000,000 rows (``max_index`` above 62, or a
+        ``d_min`` too small) are refused before the work starts. Returns a
         :class:`ReflectionTable`.
         """
         indices = _indices(hkl)
@@ -422,10 +445,10 @@ def read_structure(path, block=None, debye_temperature=None):
     ``debye_temperature`` (K, 0 to 999999) replaces the file's (a CIF has none: 0).
     """
     _ensure_data()
-    record, messages = _core.read_structure(os.fspath(path), "", block,
-                                            None if debye_temperature is None else float(debye_temperature))
+    record, messages, source = _core.read_structure(os.fspath(path), "", block,
+                                                    None if debye_temperature is None else float(debye_temperature))
     _warn(messages)
-    return Structure._from_record(record)
+    return Structure._from_record(record, os.path.abspath(source) if source else "")
 
 
 def crystal(name, debye_temperature=None):
@@ -436,10 +459,10 @@ def crystal(name, debye_temperature=None):
     the closest names. :func:`crystals` lists the library.
     """
     _ensure_data()
-    record, messages = _core.read_structure("", str(name), None,
-                                            None if debye_temperature is None else float(debye_temperature))
+    record, messages, source = _core.read_structure("", str(name), None,
+                                                    None if debye_temperature is None else float(debye_temperature))
     _warn(messages)
-    return Structure._from_record(record)
+    return Structure._from_record(record, os.path.abspath(source) if source else "")
 
 
 def crystals():
@@ -493,8 +516,10 @@ def stack_rocking_curve(stack, hkl, offsets=None, scan="omega-2theta", incidence
     1 arcsec = π/648000 rad = 4.8481368 µrad) is the unit of ``offsets``, of ``resolution``
     (a Gaussian instrument resolution, FWHM) and of the offsets returned. ``offsets`` are
     measured from the substrate's kinematic Bragg angle (default: every layer peak and its
-    surroundings); with a resolution they must rise. Returns a dict of arrays offset and
-    reflectivity.
+    surroundings); with a resolution they must rise, and the Bragg angle plus any offset must
+    lie above 0 and at most 90°. A layer is at most 10⁹ nm thick, a stack at most 1,000,000
+    layers with its repeats written out. Ctrl-C stops the calculation. Returns a dict of arrays
+    offset and reflectivity.
     """
     points = None if offsets is None else _np.atleast_1d(_np.asarray(offsets, dtype=float)).tolist()
     _ensure_data()

@@ -1,6 +1,7 @@
 // velarix-calc crystals and --crystal NAME, on the small library of tests/data/crystals, whose
 // Si holds the numbers of examples/silicon.struct.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,41 @@ TEST_F(CrystalsCommand, RefusesAFileAndACrystalTogetherAndOtherMisuse) {
         EXPECT_THAT(run.Messages, HasSubstr(c.problem));
         EXPECT_EQ(run.Out, "");
     }
+}
+
+// convert --crystal reads the library's own file: no name of that file, nor any .cif name,
+// may receive the .struct text, and the file stays as it was.
+TEST(CrystalsCommandOnACopiedLibrary, ConvertNeverWritesOverTheLibrarysFile) {
+    test::TemporaryFolder folder;
+    std::filesystem::create_directory(folder.File("crystals"));
+    for (const char* name : {"GaAs.cif", "Si.cif"})
+        std::filesystem::copy_file(test::FixturePath("crystals/") + name, folder.File("crystals/") + name);
+    const test::ScopedVariable library(CRYSTAL_LIBRARY_VARIABLE, folder.File("crystals"));
+    const std::string libraryFile = folder.File("crystals/GaAs.cif");
+    const std::string before = folder.Read("crystals/GaAs.cif");
+    std::filesystem::create_symlink(libraryFile, folder.File("gaas.struct"));
+
+    const struct {
+        std::string output;
+        const char* problem;
+    } cases[] = {
+        {libraryFile, "is the name of a CIF, but the structure is written as .struct text: give a name ending in .struct"},
+        {folder.File("out.cif"), "is the name of a CIF"},
+        {folder.File("gaas.struct"), "\" is the file to convert, \""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const test::CalcRun run = RunCalc({"convert", "--crystal", "GaAs", c.output});
+        EXPECT_EQ(run.Status, EXIT_FAILED);
+        EXPECT_THAT(run.Messages, HasSubstr(c.problem));
+        EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_THAT(RunCalc({"convert", "--crystal", "GaAs", folder.File("gaas.struct")}).Messages,
+                HasSubstr(libraryFile + "\", itself"));
+    EXPECT_EQ(folder.Read("crystals/GaAs.cif"), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("out.cif")));
+    EXPECT_EQ(RunCalc({"reflections", "--crystal", "GaAs", "--hkl", "0", "0", "4"}).Status, EXIT_DONE);
+    EXPECT_EQ(RunCalc({"convert", "--crystal", "GaAs", folder.File("GaAs.struct")}).Status, EXIT_DONE);
 }
 
 TEST(CrystalsCommandWithoutLibrary, SaysWhereItLooked) {

@@ -199,6 +199,56 @@ TEST_F(LayerStackCommandTest, RefusalsAndUsage) {
 
 // One arcsec is pi/648000 rad = 4.8481368 µrad: the same scan asked for in either unit gives
 // the same curve and peaks, its offsets and header in the unit asked for.
+// Stacks that used to print NaN, run out of memory, scan round the circle or put control
+// characters on the terminal: each is refused with a message naming the limit, and no
+// non-finite number is ever printed.
+TEST_F(LayerStackCommandTest, ThicknessLayersRangeAndControlCharactersAreRefusedOrBlanked) {
+    folder.Write("thick.stack", "substrate GaAs\nlayer AlAs 1e308\n");
+    std::string huge = "substrate GaAs\nrepeat 100000\n";
+    for (int i = 0; i < 1000; ++i) huge += "layer GaAs 5\n";
+    folder.Write("huge.stack", huge + "end\n");
+    folder.Write("escape.stack", "substrate GaAs\n\x1b[2Jwell\x1b[0m AlAs 100\n");
+    const struct {
+        std::vector<std::string> args;
+        const char* problem;
+    } cases[] = {
+        {{"rocking", "--layers", folder.File("thick.stack"), "--hkl", "0", "0", "4"},
+         "thick.stack: line 2: the thickness must be a number of nm from 0 to 1000000000 (1 mm), not \"1e308\""},
+        {{"dynamical", "--layers", folder.File("huge.stack"), "--hkl", "0", "0", "4"},
+         "huge.stack: line 13: with its repeats written out the stack holds more than 1000000 layers, the most a "
+         "stack may hold"},
+        {{"rocking", "--layers", Stack(), "--hkl", "0", "0", "4", "--range", "-1e6:1e6:1e5"},
+         "The offsets take the glancing angle outside 0 to 90 degrees: with the substrate's Bragg angle at 33.0"},
+        {{"rocking", "--layers", Stack(), "--hkl", "0", "0", "4", "--unit", "urad", "--range", "-1:1e7:1e6"},
+         "microradians."},
+        {{"rocking", "--layers", folder.File("escape.stack"), "--hkl", "0", "0", "4"}, "escape.stack: line 2: unknown keyword \"[2Jwell\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const CalcRun run = Calc(c.args);
+        EXPECT_EQ(run.Status, EXIT_FAILED);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_THAT(run.Messages, HasSubstr(c.problem));
+        EXPECT_EQ(run.Messages.find('\x1b'), std::string::npos);
+    }
+    // Near backscattering (theta_B = 89.461 degrees: 90 degrees lie 1940 arcsec above) the
+    // default range stops at 90 degrees instead of being refused.
+    const CalcRun near90 = Calc({"rocking", "--layers", Stack(), "--hkl", "0", "0", "4", "--wavelength", "2.8265"});
+    ASSERT_EQ(near90.Status, EXIT_DONE) << near90.Messages;
+    ASSERT_GT(near90.Lines.size(), 100u);
+    const double last = Number(Split(near90.Lines.back(), '\t').at(0));
+    EXPECT_GT(last, 1900);
+    EXPECT_LT(last, 1940);
+    // Within the limits: the thickest layer gives finite numbers.
+    folder.Write("thickest.stack", "substrate GaAs\nlayer GaAs:InAs:0.01 1e9\n");
+    const CalcRun thickest = Calc({"rocking", "--layers", folder.File("thickest.stack"), "--hkl", "0", "0", "4"});
+    ASSERT_EQ(thickest.Status, EXIT_DONE) << thickest.Messages;
+    for (std::size_t i = 1; i < thickest.Lines.size(); ++i) {
+        const double r = Number(Split(thickest.Lines[i], '\t').at(1));
+        ASSERT_TRUE(std::isfinite(r) && r >= 0) << thickest.Lines[i];
+    }
+}
+
 TEST_F(LayerStackCommandTest, MicroradiansAndArcsecondsGiveTheSameScan) {
     const double perArcsec = 4.8481368110953599;
     auto urad = [&](double arcsec) {

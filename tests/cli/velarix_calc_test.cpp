@@ -271,7 +271,7 @@ TEST_F(VelarixCalcTest, WhatIsNoFileOrTooLargeIsRefusedByName) {
     }
     const Process p = RunProgram({"reflections", "/dev/zero", "--hkl", "1", "1", "1"}, folder);
     EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(p.err, "Velarix cannot read \"/dev/zero\": it is a device, a pipe or a socket, not a file.  \n");
+    EXPECT_EQ(p.err, "velarix-calc: Velarix cannot read \"/dev/zero\": it is a device, a pipe or a socket, not a file.\n");
 }
 
 TEST_F(VelarixCalcTest, CellAnglesThatFormNoCellEndTheRunWithTheMessage) {
@@ -385,6 +385,16 @@ TEST_F(VelarixCalcTest, AtomEnergiesWhoseFactorsAreNotFiniteFailTheRun) {
     EXPECT_EQ(Calc({"atom", "Cu", "--energy", "1e-10"}).status, EXIT_DONE);
 }
 
+// On the terminal every message names the program and no line ends in the window's padding:
+// the out-of-range message of energies beyond the Chantler tables came bare, with four blanks.
+TEST_F(VelarixCalcTest, PrintedMessagesNameTheProgramWithoutTrailingBlanks) {
+    const Process p = RunProgram({"atom", "Si", "--energies", "1e4:1.1e4:1e3", "--anomalous", "chantler"}, folder);
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "velarix-calc: The results for these inputs are out of range.\n(for 2 energies)\n"
+                     "velarix-calc: Failed!\n(for 2 energies)\n");
+    EXPECT_EQ(TerminalMessage("velarix-calc: kept  \n  as is \n"), "velarix-calc: kept\n  as is\n");
+}
+
 // A table whose every reflection is refused prints each message once with its count, not
 // three lines per reflection.
 TEST_F(VelarixCalcTest, MessagesOfManyReflectionsArePrintedOnceWithTheirCount) {
@@ -451,7 +461,7 @@ TEST_F(VelarixCalcTest, TheProgramsStatusesAndStandardError) {
     const Process missing = RunProgram({"reflections", folder.File("nothing.struct"), "--hkl", "1", "1", "1"}, folder);
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "Velarix cannot open the file \"nothing.struct\" !  \n");
+    EXPECT_EQ(missing.err, "velarix-calc: Velarix cannot open the file \"nothing.struct\" !\n");
 
     const Process help = RunProgram({"--help"}, folder);
     EXPECT_EQ(help.status, 0);

@@ -3,6 +3,7 @@
 
 #include "layers/instrument_resolution.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -53,6 +54,45 @@ TEST(InstrumentResolutionTest, ConstantsStayAndUnevenStepsWeighRight) {
         if (x[i] > 4 && x[i] < 35) EXPECT_NEAR(smooth[i], y[i], 2e-3) << x[i];
     const std::vector<double> flat(x.size(), 0.25);
     for (double v : ConvolveWithGaussian(x, flat, 5)) EXPECT_NEAR(v, 0.25, 1e-14);
+}
+
+// The weighted mean of the neighbours within four sigma, summed point by point: what the
+// fast path must give.
+std::vector<double> DirectConvolution(const std::vector<double>& x, const std::vector<double>& y, double fwhm) {
+    const double sigma = fwhm / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+    const std::size_t n = x.size();
+    std::vector<double> out(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        double sum = 0, weights = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (std::fabs(x[j] - x[i]) > 4 * sigma) continue;
+            const double share = 0.5 * (x[std::min(j + 1, n - 1)] - x[j == 0 ? 0 : j - 1]);
+            const double u = (x[j] - x[i]) / sigma;
+            sum += std::exp(-0.5 * u * u) * share * y[j];
+            weights += std::exp(-0.5 * u * u) * share;
+        }
+        out[i] = sum / weights;
+    }
+    return out;
+}
+
+// Wide resolutions on even grids cost as much as narrow ones (no longer points x width) and
+// give the direct sum's numbers, also in the far tails of a curve that spans ten decades and
+// at the ends of the range.
+TEST(InstrumentResolutionTest, WideResolutionsMatchTheDirectSum) {
+    std::vector<double> x, y;
+    for (int i = -3000; i <= 3000; ++i) {
+        x.push_back(-250.0 + (i + 3000) * (500.0 / 6000));  // start + i step, as the scans make them
+        const double t = x.back();
+        y.push_back(1e-10 + 0.9 / (1 + std::pow(t / 0.8, 2)) * (1 + 0.3 * std::cos(t)) + 0.01 * std::exp(-std::fabs(t - 60)));
+    }
+    for (const double fwhm : {1.7, 12.0, 97.3, 400.0, 3600.0}) {
+        const std::vector<double> fast = ConvolveWithGaussian(x, y, fwhm);
+        const std::vector<double> direct = DirectConvolution(x, y, fwhm);
+        ASSERT_EQ(fast.size(), direct.size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            ASSERT_NEAR(fast[i], direct[i], 1e-9 * direct[i]) << "fwhm " << fwhm << " at " << x[i];
+    }
 }
 
 }  // namespace

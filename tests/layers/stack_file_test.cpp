@@ -109,7 +109,34 @@ INSTANTIATE_TEST_SUITE_P(
                     BadStack{"substrate GaAs\nrepeat 2\nend\n", "line 3: the repeat group holds no layer"},
                     BadStack{"substrate GaAs\nend\n", "line 2: end without repeat"},
                     BadStack{"substrate GaAs\nwell AlAs 5\n", "line 2: unknown keyword \"well\""},
-                    BadStack{"# nothing\n", "names no substrate"}));
+                    BadStack{"# nothing\n", "names no substrate"},
+                    // nm -> Å of 1e308 overflowed into a curve of NaN
+                    BadStack{"substrate GaAs\nlayer AlAs 1e308\n",
+                             "line 2: the thickness must be a number of nm from 0 to 1000000000 (1 mm), not \"1e308\""},
+                    BadStack{"substrate GaAs\nlayer AlAs 1000000001\n", "line 2: the thickness"},
+                    // written out, 10^8 layers ran out of memory after a minute
+                    BadStack{"substrate GaAs\nrepeat 100000\nlayer AlAs 5\nlayer GaAs 5\nlayer InAs 5\nlayer InP 5\n"
+                             "layer AlAs 5\nlayer GaAs 5\nlayer InAs 5\nlayer InP 5\nlayer AlAs 5\nlayer GaAs 5\n"
+                             "layer InP 5\nend\n",
+                             "line 13: with its repeats written out the stack holds more than 1000000 layers"}));
+
+TEST(StackFileTest, TakesTheLimitsAndBlanksControlCharacters) {
+    std::string text = "substrate GaAs\nlayer AlAs 1e9\nrepeat 100000\n";
+    for (int i = 0; i < 9; ++i) text += "layer GaAs 5\n";
+    text += "end\nlayer InAs 1\n";
+    const StackReadResult read = ParseStackText(text);
+    ASSERT_TRUE(read.Stack.has_value()) << read.Problem;
+    EXPECT_EQ(read.Stack->Groups.front().Layers.front().ThicknessNm, 1e9);
+
+    // ESC and NUL reach no name: they part words as blanks do.
+    const StackReadResult blanked = ParseStackText(std::string("substrate GaAs\x1b\nlayer \0AlAs 5\n", 30));
+    ASSERT_TRUE(blanked.Stack.has_value()) << blanked.Problem;
+    EXPECT_EQ(blanked.Stack->Substrate, "GaAs");
+    EXPECT_EQ(MaterialText(blanked.Stack->Groups.front().Layers.front().Material), "AlAs");
+    const StackReadResult refused = ParseStackText("substrate GaAs\nbad\x1b]0;title\x07 1\n");
+    EXPECT_EQ(refused.Problem.find('\x1b'), std::string::npos) << refused.Problem;
+    EXPECT_EQ(refused.Problem.find('\x07'), std::string::npos) << refused.Problem;
+}
 
 // A lookup of the test materials by name.
 MaterialLookup TestLookup() {

@@ -7,8 +7,10 @@ Run by ctest with PYTHONPATH=<build>/python and VELARIX_CALC=<build>/bin/velarix
 import csv
 import io
 import os
+import signal
 import subprocess
 import threading
+import time
 import warnings
 
 import numpy as np
@@ -273,3 +275,159 @@ def test_dynamical_of_many_reflections_equals_velarix_calc():
                     "--energy", 8.048)
     for column in ("shift", "darwin_width", "extinction_length", "peak_reflectivity", "fwhm"):
         assert_column(table[column], expected[column])
+
+
+# --- Files are never lost, and what is written reads back ---------------------------------
+
+def test_write_refuses_its_source_and_cif_names(tmp_path):
+    source = tmp_path / "c.cif"
+    source.write_bytes(open(example("corundum.cif"), "rb").read())
+    before = source.read_bytes()
+    os.symlink(source, tmp_path / "link.struct")
+    corundum = velarix.read_structure(source)
+    for target, words in [(source, "is the name of a CIF"), (tmp_path / "other.CIF", "is the name of a CIF"),
+                          (tmp_path / "link.struct", "is the file this structure was read from")]:
+        with pytest.raises(velarix.VelarixError, match=words):
+            corundum.write(target)
+    assert source.read_bytes() == before and not (tmp_path / "other.CIF").exists()
+    # The library's file of a crystal is its source too, whatever the name leads there.
+    gaas_file = next(entry["path"] for entry in velarix.crystals() if entry["name"] == "GaAs")
+    os.symlink(gaas_file, tmp_path / "gaas.struct")
+    library_bytes = open(gaas_file, "rb").read()
+    with pytest.raises(velarix.VelarixError, match="read from"):
+        velarix.crystal("GaAs").write(tmp_path / "gaas.struct")
+    assert open(gaas_file, "rb").read() == library_bytes
+    corundum.write(tmp_path / "c.struct")
+    assert velarix.read_structure(tmp_path / "c.struct").cell == corundum.cell
+
+
+SI_ATOMS = [("Si", 0, 0, 0), ("Si", 0.25, 0.25, 0.25)]
+
+
+@pytest.mark.parametrize("kwargs, words", [
+    (dict(alpha=270), "the cell angles alpha, beta, gamma (degrees), three numbers from 0.0001 to 179.9999; found 270 90 90"),
+    (dict(alpha=450), "found 450 90 90"),
+    (dict(alpha=359, beta=359, gamma=359), "cell angles"),
+    (dict(a=6000), "the lattice constants a, b, c (angstrom), three numbers from"),
+    (dict(atoms=[]), "expected the number of atoms, a whole number of at least 1; found 0"),
+    (dict(atoms=[("Si", 5, 0, 0)]), "x, y, z from -1 to 2 (and an occupancy); found Si 5 0 0"),
+    (dict(name="# comment"), "expected the crystal name"),
+    (dict(name="!"), "expected the crystal name"),
+    (dict(name=""), "expected the crystal name"),
+    (dict(name="\n\x1b"), "expected the crystal name"),
+    (dict(expansion=1e6), "the thermal expansion coefficient (10^-6/K) from -999999 to 999999; found 1000000"),
+])
+def test_structure_takes_the_readers_ranges(kwargs, words):
+    arguments = dict(name="Si", a=5.43, atoms=SI_ATOMS)
+    arguments.update(kwargs)
+    with pytest.raises(velarix.VelarixError) as raised:
+        velarix.Structure(**arguments)
+    assert words in str(raised.value)
+
+
+def test_names_are_cleaned_as_the_reader_reads_them(tmp_path):
+    built = velarix.Structure("Si\nlicon,\x1b[31m red ! note", a=5.43, atoms=SI_ATOMS, expansion=-999999)
+    assert built.name == "Si licon  [31m red"
+    built.write(tmp_path / "s.struct")
+    again = velarix.read_structure(tmp_path / "s.struct")
+    assert again.name == built.name and again.expansion == -999999 and again.atoms == built.atoms
+
+
+def test_write_failures_name_the_system_reason_and_keep_the_old_file(tmp_path):
+    silicon = velarix.read_structure(example("silicon.struct"))
+    with pytest.raises(velarix.VelarixError, match="No such file or directory"):
+        silicon.write(tmp_path / "missing" / "si.struct")
+    # Beyond the file-size limit (a full disk, as far as the writer can tell): the reason, and
+    # the old file whole.
+    old = tmp_path / "old.struct"
+    silicon.write(old)
+    before = old.read_bytes()
+    script = (
+        "import resource, sys, velarix\n"
+        "big = velarix.Structure('Big', a=50, atoms=[('Si', i / 5000, 0, 0) for i in range(5000)])\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))\n"
+        "try:\n"
+        "    big.write(sys.argv[1])\n"
+        "except velarix.VelarixError as error:\n"
+        "    print(error)\n")
+    run = subprocess.run([os.sys.executable, "-c", script, str(old)], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert "File too large" in run.stdout and str(old) in run.stdout
+    assert old.read_bytes() == before
+
+
+# --- Threads, signals and sizes -------------------------------------------------------------
+
+def test_switching_the_data_file_while_another_thread_calculates(tmp_path):
+    # Run apart: the fault was a segmentation fault, which would end pytest itself.
+    data = velarix.data_file()
+    for name in ("Velarix.Data", "Chantler.Data"):
+        os.symlink(os.path.join(os.path.dirname(data), name), tmp_path / name)
+    script = (
+        "import sys, threading, velarix\n"
+        "first, second = sys.argv[1], sys.argv[2]\n"
+        "silicon = velarix.read_structure(sys.argv[3])\n"
+        "expected = silicon.reflections(max_index=12, anomalous='chantler')['absF']\n"
+        "done, failures = threading.Event(), []\n"
+        "def work():\n"
+        "    for _ in range(6):\n"
+        "        for anomalous in ('chantler', 'cl'):\n"
+        "            r = silicon.reflections(max_index=12, anomalous=anomalous)['absF']\n"
+        "            if anomalous == 'chantler' and not (r == expected).all(): failures.append('changed')\n"
+        "    done.set()\n"
+        "threads = [threading.Thread(target=work) for _ in range(2)]\n"
+        "for t in threads: t.start()\n"
+        "switches = 0\n"
+        "while not done.is_set():\n"
+        "    velarix.set_data_file(first if switches % 2 else second)\n"
+        "    switches += 1\n"
+        "for t in threads: t.join()\n"
+        "print(switches, failures)\n")
+    run = subprocess.run([os.sys.executable, "-c", script, data, str(tmp_path / "Velarix.Data"),
+                          example("silicon.struct")], capture_output=True, text=True, timeout=300)
+    assert run.returncode == 0, run.stderr
+    switches, failures = run.stdout.split(" ", 1)
+    assert int(switches) > 10 and failures.strip() == "[]"
+
+
+def test_ctrl_c_stops_a_long_calculation(tmp_path):
+    # 100,000 layers over 1,000,001 points: minutes of work, ended by the first Ctrl-C.
+    stack = tmp_path / "long.stack"
+    stack.write_text("substrate GaAs\nrepeat 25000\nlayer GaAs:InAs:0.1 5\nlayer GaAs 5\nlayer AlAs 3\n"
+                     "layer GaAs 2\nend\n")
+    script = (
+        "import sys, time, numpy, velarix\n"
+        "print('started', flush=True)\n"
+        "try:\n"
+        "    velarix.stack_rocking_curve(sys.argv[1], [0, 0, 4], offsets=numpy.linspace(-3000, 3000, 1000001))\n"
+        "    print('finished')\n"
+        "except KeyboardInterrupt:\n"
+        "    print('interrupted')\n")
+    process = subprocess.Popen([os.sys.executable, "-c", script, str(stack)], stdout=subprocess.PIPE, text=True)
+    assert process.stdout.readline().strip() == "started"
+    time.sleep(3)
+    process.send_signal(signal.SIGINT)
+    out, _ = process.communicate(timeout=60)
+    assert out.strip() == "interrupted"
+
+
+def test_sizes_are_checked_before_the_work():
+    silicon = velarix.read_structure(example("silicon.struct"))
+    with pytest.raises(velarix.VelarixError, match="up to max_index 999 are 7988005999, more than 2000000"):
+        silicon.reflections(max_index=999)
+    assert len(silicon.reflections(max_index=2)) == 125
+
+
+def test_stack_offsets_beyond_the_quarter_circle_and_control_characters(tmp_path):
+    stack = example("ingaas-on-inp.stack")
+    for offsets in ([1e308], [-1e6, 0]):
+        with pytest.raises(velarix.VelarixError, match="outside 0 to 90 degrees"):
+            velarix.stack_rocking_curve(stack, [0, 0, 4], offsets=offsets)
+    thick = tmp_path / "thick.stack"
+    thick.write_text("substrate GaAs\nlayer AlAs 1e308\n")
+    with pytest.raises(velarix.VelarixError, match="from 0 to 1000000000"):
+        velarix.stack_rocking_curve(thick, [0, 0, 4])
+    marked = tmp_path / "marked.stack"
+    marked.write_bytes(b"substrate GaAs\x1b\nlayer \x00AlAs\x07 10\n")
+    layers = velarix.stack_layers(marked, [0, 0, 4])
+    assert layers["material"] == ["GaAs", "AlAs"]
