@@ -345,12 +345,16 @@ class Structure:
                 raise VelarixError("d_min chooses the reflections itself; give it without hkl and max_index")
         elif hkl is None and grid < 0:
             raise VelarixError("give hkl, max_index or d_min")
-        _ensure_data()
-        columns = _core.reflections(self._record, indices, grid, spacing, bool(unique),
-                                    _optional_float("energy", energy), _optional_float("wavelength", wavelength),
-                                    _float("temperature", temperature), str(polarization), str(anomalous))
-        _warn(columns.warnings)
-        return ReflectionTable(columns)
+        if _data_file is None:
+            _ensure_data()
+        rows = _core.reflections(self._record, indices, grid, spacing, bool(unique),
+                                 None if energy is None else _optional_float("energy", energy),
+                                 None if wavelength is None else _optional_float("wavelength", wavelength),
+                                 _float("temperature", temperature), str(polarization), str(anomalous))
+        messages = rows.warnings
+        if messages:
+            _warn(messages)
+        return ReflectionTable(rows)
 
     def scan(self, hkl, energies=None, temperatures=None, energy=None, wavelength=None, temperature=293.15,
              polarization="sigma", anomalous="cl"):
