@@ -125,12 +125,10 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
             chunk.append(rows, end);
             if (!calculated) all.store(false);
         },
-        // Written out past the threshold before the next chunk comes: the buffer holds the
-        // threshold and one chunk, and never grows (a grown buffer is fresh memory again).
-        [&](const std::string& rows) {
-            out.FlushIfLarge();
-            text += rows;
-        },
+        // Written out once the threshold is reached, the chunk straight from where it was
+        // made: the buffer holds less than the threshold and never grows (a grown buffer is
+        // fresh memory again).
+        [&](const std::string& rows) { out.Append(rows); },
         control);
     out.FlushIfLarge();
     return all.load();
