@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "core/cell_geometry.h"
@@ -71,7 +72,7 @@ char* WriteReflectionRow(char* out, const MillerIndices& hkl, const ReflectionRe
         result.Values[SPACING_FIELD] > 0) {
         *end++ = '\t';
         end = WriteFormattedNumber(end, result.Values[SPACING_FIELD]);
-        NO_DIFFRACTION_ROW_TAIL.copy(end, NO_DIFFRACTION_ROW_TAIL.size());
+        std::memcpy(end, NO_DIFFRACTION_ROW_TAIL.data(), NO_DIFFRACTION_ROW_TAIL.size());  // a few moves
         return end + NO_DIFFRACTION_ROW_TAIL.size();
     }
     int field = 0;

@@ -108,7 +108,8 @@ void Output::FlushIfLarge() {
 }
 
 void Output::Append(std::string_view more) {
-    if (stream_ == nullptr || text_.size() + more.size() < FLUSH_THRESHOLD) {
+    // A block of half the threshold or more goes out as it is, after what is held.
+    if (stream_ == nullptr || (text_.size() + more.size() < FLUSH_THRESHOLD && more.size() < FLUSH_THRESHOLD / 2)) {
         text_ += more;
         return;
     }
