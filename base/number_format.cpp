@@ -27,6 +27,18 @@ char* WritePair(char* out, unsigned n) {
     return out + 2;
 }
 
+// ".dddddddd" of decimals (eight digits) at out without its trailing zeros, nothing for 0;
+// returns its end.
+char* WriteDecimals(char* out, std::uint32_t decimals) {
+    if (decimals == 0) return out;
+    *out = '.';
+    WritePair(WritePair(WritePair(WritePair(out + 1, decimals / 1'000'000), decimals / 10'000 % 100), decimals / 100 % 100),
+              decimals % 100);
+    char* end = out + 9;
+    while (end[-1] == '0') --end;  // a decimal other than zero stops it
+    return end;
+}
+
 char* WriteFixedEightDecimals(char* out, double value) {
     // |value| = m 2^e with m a 53-bit integer; e < 0 for every value up to 1e7. The scaled value
     // m 10^8 2^e is then exact in 128 bits (m 10^8 < 2^80), and its rounding to an integer is
@@ -45,6 +57,10 @@ char* WriteFixedEightDecimals(char* out, double value) {
     if (value < 0) *out++ = '-';
     std::uint64_t whole = units / 100'000'000u;
     const auto decimals = static_cast<std::uint32_t>(units % 100'000'000u);
+    if (whole < 10) {
+        *out++ = static_cast<char>('0' + whole);  // most spacings and factors: no copy of a digit string
+        return WriteDecimals(out, decimals);
+    }
     char digits[20];
     char* d = digits + sizeof digits;
     for (; whole >= 100; whole /= 100) d = WritePair(d - 2, static_cast<unsigned>(whole % 100)) - 2;
@@ -53,13 +69,7 @@ char* WriteFixedEightDecimals(char* out, double value) {
     const auto length = static_cast<std::size_t>(digits + sizeof digits - d);
     std::memcpy(out, d, length);
     out += length;
-    if (decimals == 0) return out;
-    *out = '.';
-    WritePair(WritePair(WritePair(WritePair(out + 1, decimals / 1'000'000), decimals / 10'000 % 100), decimals / 100 % 100),
-              decimals % 100);
-    char* end = out + 9;
-    while (end[-1] == '0') --end;  // a decimal other than zero stops it
-    return end;
+    return WriteDecimals(out, decimals);
 }
 
 }  // namespace

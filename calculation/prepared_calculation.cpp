@@ -91,7 +91,7 @@ ReflectionResult PreparedCalculation::Refuse(ReflectionResult result, Reporter& 
 
 const std::vector<ElementFactors>& PreparedCalculation::PrepareFactors(Reporter& reporter) {
     if (!elementFactors_)
-        elementFactors_ = PrepareElementFactors(tables_, structure_->Groups, energyEv_, reporter, anomalous_);
+        elementFactors_ = PrepareElementFactors(tables_, structure_->Groups, energyEv_, reporter, anomalous_, factorCache_);
     return *elementFactors_;
 }
 

@@ -123,6 +123,9 @@ public:
     double Temperature() const { return temperature_; }
     int Polarization() const { return polarization_; }
     const AnomalousChoice& Anomalous() const { return anomalous_; }
+    // Takes the elements' f' and f'' from cache (which must outlive the object) where it has
+    // them; for callers that make many small calculations at the same energies.
+    void UseFactorCache(ElementFactorCache* cache) { factorCache_ = cache; }
 
 private:
     ReflectionResult Refuse(ReflectionResult result, Reporter& reporter) const;
@@ -140,6 +143,7 @@ private:
     double temperature_ = 0;
     CellShape cell_;
     std::optional<std::vector<ElementFactors>> elementFactors_;
+    ElementFactorCache* factorCache_ = nullptr;
 };
 
 }  // namespace velarix

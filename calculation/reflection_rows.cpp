@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 #include "core/cell_geometry.h"
@@ -57,8 +58,23 @@ void AppendMillerIndices(std::string& out, const MillerIndices& hkl) {
     out.append(buffer, WriteMillerIndices(buffer, hkl));
 }
 
+// What follows d in a row beyond the Bragg limit: "No diffraction!" and the empty fields.
+constexpr std::string_view NO_DIFFRACTION_ROW_TAIL = [] {
+    static_assert(BRAGG_ANGLE_FIELD == SPACING_FIELD + 1 && SPACING_FIELD == 0);
+    return "\tNo diffraction!\t\t\t\t\t\t\t\t\t\t\t\t";
+}();
+static_assert(NO_DIFFRACTION_ROW_TAIL.size() == 1 + NO_DIFFRACTION_TEXT.size() + RESULT_FIELD_COUNT - 2);
+
 char* WriteReflectionRow(char* out, const MillerIndices& hkl, const ReflectionResult& result) {
     char* end = WriteMillerIndices(out, hkl);
+    // Most rows of a large grid lie beyond the Bragg limit: their fixed part is copied whole.
+    if (result.Outcome == CalculationOutcome::NoDiffraction && result.WrittenFields == BRAGG_ANGLE_FIELD + 1 &&
+        result.Values[SPACING_FIELD] > 0) {
+        *end++ = '\t';
+        end = WriteFormattedNumber(end, result.Values[SPACING_FIELD]);
+        std::memcpy(end, NO_DIFFRACTION_ROW_TAIL.data(), NO_DIFFRACTION_ROW_TAIL.size());  // a few moves
+        return end + NO_DIFFRACTION_ROW_TAIL.size();
+    }
     int field = 0;
     for (; field < std::min<int>(result.WrittenFields, RESULT_FIELD_COUNT); ++field) {
         *end++ = '\t';

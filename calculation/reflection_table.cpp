@@ -409,7 +409,8 @@ bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const Refle
 }
 
 bool WriteReflectionRuns(PreparedCalculation& prepared, std::span<const ReflectionRun> runs, Reporter& reporter,
-                         const ChunkFormatter& format, const TextWriter& write, const TableControl& control) {
+                         std::size_t maxRowBytes, const ChunkFormatter& format, const TextWriter& write,
+                         const TableControl& control) {
     // Chunks finished ahead of their turn wait here, by first row, with their row counts. A
     // thread whose chunk would make more than MAX_WAITING_CHUNKS wait holds it until the
     // writing catches up: the chunk in turn is always being made by a thread that does not
@@ -430,9 +431,16 @@ bool WriteReflectionRuns(PreparedCalculation& prepared, std::span<const Reflecti
     return EvaluateReflectionRuns(
         prepared, runs, reporter,
         [&](std::size_t first, std::span<const MillerIndices> indices, std::span<const ReflectionResult> results) {
-            thread_local std::string chunk;
-            chunk.clear();
-            format(indices, results, chunk);
+            // Room for the longest rows, left uninitialized: only the pages the texts reach
+            // are ever touched.
+            thread_local std::unique_ptr<char[]> buffer;
+            thread_local std::size_t room = 0;
+            if (const std::size_t needed = results.size() * maxRowBytes; needed > room) {
+                buffer.reset(new char[needed]);
+                room = needed;
+            }
+            const std::string_view chunk(buffer.get(),
+                                         static_cast<std::size_t>(format(indices, results, buffer.get()) - buffer.get()));
             std::unique_lock lock(writing);
             while (first != nextRow && waiting.size() >= MAX_WAITING_CHUNKS)
                 if (!written.wait_for(lock, CANCEL_POLL, [&] { return first == nextRow || waiting.size() < MAX_WAITING_CHUNKS; }) &&

@@ -16,6 +16,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculation/prepared_calculation.h"
@@ -62,17 +63,21 @@ inline constexpr std::size_t RESULT_CHUNK_SIZE = 256;  // the most rows of a chu
 bool EvaluateReflectionRuns(PreparedCalculation& prepared, std::span<const ReflectionRun> runs, Reporter& reporter,
                             const ResultChunkHandler& handle, const TableControl& control = {});
 
-// The text of a chunk of rows, appended to text; called from several threads at once.
-using ChunkFormatter = std::function<void(std::span<const MillerIndices> indices,
-                                          std::span<const ReflectionResult> results, std::string& text)>;
+// The text of a chunk of rows written at out, which has room for the chunk's rows at the most
+// bytes per row given to WriteReflectionRuns; returns the text's end. Called from several
+// threads at once.
+using ChunkFormatter = std::function<char*(std::span<const MillerIndices> indices,
+                                           std::span<const ReflectionResult> results, char* out)>;
 // Takes the text of the next chunks in row order, one call at a time.
-using TextWriter = std::function<void(const std::string& text)>;
+using TextWriter = std::function<void(std::string_view text)>;
 
 // The same evaluation with the rows turned into text on the threads that make them, and the
 // texts handed to write in row order as soon as those before them are, so that a table never
-// stands whole in memory. False when cancelled.
+// stands whole in memory; a text in turn is handed over from where it was made, not copied.
+// maxRowBytes: the longest text of a row. False when cancelled.
 bool WriteReflectionRuns(PreparedCalculation& prepared, std::span<const ReflectionRun> runs, Reporter& reporter,
-                         const ChunkFormatter& format, const TextWriter& write, const TableControl& control = {});
+                         std::size_t maxRowBytes, const ChunkFormatter& format, const TextWriter& write,
+                         const TableControl& control = {});
 
 // The same, gathering the results in run order; empty when cancelled.
 std::vector<ReflectionResult> EvaluateReflectionRuns(PreparedCalculation& prepared,

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
     // not with the process killed half-way.
     velarix::IgnoreFileSizeSignal();
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    // Output gathers the text in large blocks itself; through the stream's own buffer every
+    // block would be copied again in part.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     velarix::cli::Output out(stdout);
     velarix::cli::StreamReporter messages(stderr);
     return velarix::cli::RunVelarixCalc(args, velarix::ModuleDirectory(), out, messages);

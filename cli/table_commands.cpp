@@ -107,30 +107,21 @@ bool WriteReflectionTable(PreparedCalculation& prepared, const ReflectionsReques
     const std::vector<ReflectionRun> runs = RequestedRuns(request);
     std::atomic<bool> all{true};
     WriteReflectionRuns(
-        prepared, runs, messages,
-        [&](std::span<const MillerIndices> indices, std::span<const ReflectionResult> results, std::string& chunk) {
-            // Rows gather in a buffer on the stack and go into the chunk a buffer at a time.
-            char rows[16384];
-            char* end = rows;
+        prepared, runs, messages, MAX_REFLECTION_ROW_LENGTH + 1,
+        [&](std::span<const MillerIndices> indices, std::span<const ReflectionResult> results, char* end) {
             bool calculated = true;
             for (std::size_t i = 0; i < results.size(); ++i) {
-                if (static_cast<std::size_t>(rows + sizeof rows - end) <= MAX_REFLECTION_ROW_LENGTH) {
-                    chunk.append(rows, end);
-                    end = rows;
-                }
                 end = WriteReflectionRow(end, indices[i], results[i]);
                 *end++ = '\n';
                 calculated = calculated && Calculated(results[i]);
             }
-            chunk.append(rows, end);
             if (!calculated) all.store(false);
+            return end;
         },
-        // Written out past the threshold before the next chunk comes: the buffer holds the
-        // threshold and one chunk, and never grows (a grown buffer is fresh memory again).
-        [&](const std::string& rows) {
-            out.FlushIfLarge();
-            text += rows;
-        },
+        // Written out once the threshold is reached, the chunk straight from where it was
+        // made: the buffer holds less than the threshold and never grows (a grown buffer is
+        // fresh memory again).
+        [&](std::string_view rows) { out.Append(rows); },
         control);
     out.FlushIfLarge();
     return all.load();

@@ -107,6 +107,18 @@ void Output::FlushIfLarge() {
     if (stream_ != nullptr && text_.size() >= FLUSH_THRESHOLD) Flush();
 }
 
+void Output::Append(std::string_view more) {
+    // A block of half the threshold or more goes out as it is, after what is held.
+    if (stream_ == nullptr || (text_.size() + more.size() < FLUSH_THRESHOLD && more.size() < FLUSH_THRESHOLD / 2)) {
+        text_ += more;
+        return;
+    }
+    if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) failed_ = true;
+    text_.clear();
+    if (!more.empty() && std::fwrite(more.data(), 1, more.size(), stream_) != more.size()) failed_ = true;
+    if (std::fflush(stream_) != 0) failed_ = true;
+}
+
 bool Output::Flush() {
     if (stream_ == nullptr) return !failed_;
     if (!text_.empty() && std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size()) failed_ = true;

@@ -16,8 +16,10 @@ inline constexpr int EXIT_FAILED = 1;  // a file could not be read, or a result 
 inline constexpr int EXIT_USAGE = 2;
 
 // Standard output of the program, or a string for tests. Rows are built in memory and written
-// a mebibyte at a time: few system calls, and one buffer reused instead of a table-sized one,
-// whose fresh pages cost more than the writes (26 ms against 18 ms for a 3.4 MB table).
+// out whenever 16 KiB have gathered (the threshold in velarix_calc.cpp): one buffer reused
+// instead of a table-sized one, whose fresh pages cost more than the writes (26 ms against
+// 18 ms for a 3.4 MB table), and few system calls. A block of rows handed over whole (Append)
+// goes to the stream as it is, without a copy into the buffer.
 class Output {
 public:
     explicit Output(std::FILE* stream = nullptr) : stream_(stream) {}
@@ -31,6 +33,8 @@ public:
     void Expect(std::size_t bytes);
     // Writes the text out once it has grown past a large threshold; nothing without a stream.
     void FlushIfLarge();
+    // The same as adding more to Text() and then FlushIfLarge().
+    void Append(std::string_view more);
     // Writes everything held; false if the stream refused any of the output so far.
     bool Flush();
 

@@ -10,6 +10,7 @@
 // just above.
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "core/anomalous_scattering.h"
@@ -25,6 +26,7 @@ struct ChantlerElement {
 
 struct ChantlerTables {
     std::array<ChantlerElement, MAX_ATOMIC_NUMBER + 1> Elements;  // row Z; row 0 empty
+    std::uint64_t Identity = NewTablesIdentity();  // as ElementTables::Identity
 };
 
 // f' and f'' of element z (1..92) at energyEv, interpolated between the two tabulated energies

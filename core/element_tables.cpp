@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,11 @@ constexpr std::size_t HUGE_PAGE_BYTES = std::size_t{2} << 20;
 std::size_t MappedBytes(std::size_t size) { return (size + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES; }
 
 }  // namespace
+
+std::uint64_t NewTablesIdentity() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* ElementTables::operator new(std::size_t size) {
     // Anonymous memory is zero, as value-initialization leaves it anyway. The mapping is

@@ -13,6 +13,9 @@ inline constexpr int MAX_ATOMIC_NUMBER = 92;
 inline constexpr int MAX_ORBITALS = 24;
 inline constexpr int MAX_POINTS = 11;
 
+// A number that no other set of tables made in this process has: what a cache of results
+// worked out from tables keys them by (an address may be reused once tables are freed).
+std::uint64_t NewTablesIdentity();
 
 struct ElementTables {
     // The tables (half a megabyte) are placed on one huge page where the system allows it:
@@ -42,6 +45,8 @@ struct ElementTables {
     BytePerOrbital PointCount{};     // 0..11
     PerPoint PointEnergy{};          // keV
     PerPoint PointCrossSection{};    // barns
+
+    std::uint64_t Identity = NewTablesIdentity();  // a copy shares it, with the same values
 };
 
 }  // namespace velarix

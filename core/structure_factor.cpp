@@ -6,6 +6,7 @@
 
 #include "core/anomalous_scattering.h"
 #include "core/anomalous_source.h"
+#include "core/element_factor_cache.h"
 #include "core/form_factor.h"
 #include "core/phase_factors.h"
 #include "core/physical_constants.h"
@@ -13,13 +14,23 @@
 namespace velarix {
 namespace {
 
-ElementFactors FactorsOfElement(const ElementTables& tables, const AnomalousChoice& choice, const ElementGroup& group,
-                                double energyEv, Reporter& reporter) {
-    const int z = group.AtomicNumber;
+ElementEnergyFactors EnergyFactorsOfElement(const ElementTables& tables, const AnomalousChoice& choice, int z,
+                                            double energyEv, Reporter& reporter) {
     const AnomalousFactors anomalous = ComputeChosenAnomalousFactors(tables, choice, z, energyEv, reporter);
+    return {anomalous.FPrime, anomalous.FDoublePrime + ComputeCrossSectionTerm(tables, z, energyEv)};
+}
+
+ElementFactors FactorsOfElement(const ElementTables& tables, const AnomalousChoice& choice, const ElementGroup& group,
+                                double energyEv, Reporter& reporter, ElementFactorCache* cache = nullptr) {
+    const int z = group.AtomicNumber;
+    const ElementEnergyFactors energyFactors =
+        cache == nullptr ? EnergyFactorsOfElement(tables, choice, z, energyEv, reporter)
+                         : cache->Find(tables, choice, z, energyEv, reporter, [&](Reporter& r) {
+                               return EnergyFactorsOfElement(tables, choice, z, energyEv, r);
+                           });
     ElementFactors factors;
-    factors.FPrime = anomalous.FPrime;
-    factors.AbsorptiveFactor = anomalous.FDoublePrime + ComputeCrossSectionTerm(tables, z, energyEv);
+    factors.FPrime = energyFactors.FPrime;
+    factors.AbsorptiveFactor = energyFactors.AbsorptiveFactor;
     factors.AtomicMass = z >= 1 && z <= MAX_ATOMIC_NUMBER ? tables.AtomicMass[z] : 0.0;
     factors.Occupancy = GroupOccupancy(group);
     return factors;
@@ -143,11 +154,11 @@ std::optional<StructureFactorResult> ComputeStructureFactor(const ElementTables&
 
 std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, std::span<const ElementGroup> groups,
                                                   double energyEv, Reporter& reporter,
-                                                  const AnomalousChoice& anomalous) {
+                                                  const AnomalousChoice& anomalous, ElementFactorCache* cache) {
     std::vector<ElementFactors> factors;
     factors.reserve(groups.size());
     for (const ElementGroup& group : groups)
-        factors.push_back(FactorsOfElement(tables, anomalous, group, energyEv, reporter));
+        factors.push_back(FactorsOfElement(tables, anomalous, group, energyEv, reporter, cache));
     return factors;
 }
 

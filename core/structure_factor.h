@@ -16,6 +16,8 @@
 
 namespace velarix {
 
+class ElementFactorCache;
+
 struct StructureFactorResult {
     std::complex<double> DispersiveSum;  // sum of (f0 + f') DW occ exp(i phi)
     std::complex<double> AbsorptiveSum;  // sum of (f'' + f_compt) DW P occ exp(i phi)
@@ -52,10 +54,12 @@ struct ElementFactors {
 
 // The factors of each group at one photon energy (eV), in group order, for work over many
 // reflections at that energy: f' and f'' from the chosen source, resolved here once per
-// element. The warnings of f' and f'' are reported here.
+// element. The warnings of f' and f'' are reported here. With a cache, f' and f'' + f_compt are
+// taken from it where it has them (the same values and messages).
 std::vector<ElementFactors> PrepareElementFactors(const ElementTables& tables, std::span<const ElementGroup> groups,
                                                   double energyEv, Reporter& reporter,
-                                                  const AnomalousChoice& anomalous = {});
+                                                  const AnomalousChoice& anomalous = {},
+                                                  ElementFactorCache* cache = nullptr);
 
 // The same result from factors that PrepareElementFactors made for input.Groups at
 // input.EnergyEv; only the form factor's refusal is reported. Factors that do not match the

@@ -57,7 +57,9 @@
 #include "core/anomalous_source.h"
 #include "core/chantler_data_file.h"
 #include "core/chantler_tables.h"
+#include "core/element_factor_cache.h"
 #include "cli/command_line.h"
+#include "python/reflection_columns.h"
 
 namespace py = pybind11;
 
@@ -254,59 +256,11 @@ Conditions ReadConditions(std::optional<double> energy, std::optional<double> wa
 }
 
 
-// The column names of velarix-calc's reflection table after h k l, in field order.
-constexpr std::array<const char*, RESULT_FIELD_COUNT> FIELD_NAMES = {
-    "d", "theta", "ReF", "ImF", "absF", "phaseF", "ReChi", "ImChi", "absChiR", "phaseChiR",
-    "absChiI", "phaseChiI", "mu", "density"};
-
-// Whether velarix-calc would print a number in the cell (not empty, " N/A", "No diffraction!"
-// or "Only for hkl = 000").
-bool HasNumber(const ReflectionResult& r, int field) {
-    if (field >= r.WrittenFields) return false;
-    if (field == SPACING_FIELD) return r.Values[SPACING_FIELD] > 0;
-    if (field == BRAGG_ANGLE_FIELD) return r.Outcome != CalculationOutcome::NoDiffraction;
-    if (field == ABSORPTION_FIELD) return r.ForwardScattering;
-    return true;
-}
-
 template <class T>
 py::array_t<T> Array(const std::vector<T>& values) {
     py::array_t<T> a(static_cast<py::ssize_t>(values.size()));
     std::copy(values.begin(), values.end(), a.mutable_data());
     return a;
-}
-
-// Columns of reflection results: each field's numbers and where there is none (a mask, as
-// numpy.ma takes it), F and chi as complex numbers, the indices.
-py::dict ReflectionColumns(const std::vector<MillerIndices>& hkl, const std::vector<ReflectionResult>& results,
-                           const std::vector<int>* multiplicity) {
-    const std::size_t n = results.size();
-    py::dict out;
-    for (int axis = 0; axis < 3; ++axis) {
-        std::vector<int> index(n);
-        for (std::size_t i = 0; i < n; ++i) index[i] = hkl[i][axis];
-        out[axis == 0 ? "h" : axis == 1 ? "k" : "l"] = Array(index);
-    }
-    for (int field = 0; field < RESULT_FIELD_COUNT; ++field) {
-        std::vector<double> values(n, 0.0);
-        std::vector<bool> missing(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            missing[i] = !HasNumber(results[i], field);
-            if (!missing[i]) values[i] = results[i].Values[field];
-        }
-        py::array_t<bool> mask(static_cast<py::ssize_t>(n));
-        for (std::size_t i = 0; i < n; ++i) mask.mutable_data()[i] = missing[i];
-        out[FIELD_NAMES[field]] = py::make_tuple(Array(values), mask);
-    }
-    std::vector<std::complex<double>> f(n), chi(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        f[i] = {results[i].Values[REAL_F_FIELD], results[i].Values[IMAG_F_FIELD]};
-        chi[i] = {results[i].Values[REAL_CHI_FIELD], results[i].Values[IMAG_CHI_FIELD]};
-    }
-    out["F"] = Array(f);
-    out["chi"] = Array(chi);
-    if (multiplicity) out["multiplicity"] = Array(*multiplicity);
-    return out;
 }
 
 struct TableOutcome {
@@ -322,6 +276,9 @@ std::vector<std::string> Trimmed(const std::vector<std::string>& texts) {
     for (const std::string& t : texts) out.push_back(Collector::TrimmedMessage(t));
     return out;
 }
+
+// At most this many listed reflections are evaluated one by one, the GIL held.
+constexpr std::size_t FEW_REFLECTIONS = 16;
 
 // Evaluates the reflections of the request with the table engine, the GIL released.
 TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<MillerIndices>& listed, int maxIndex,
@@ -343,13 +300,24 @@ TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<Mill
     std::atomic<bool> cancel = false;
     TableControl control;
     control.Cancel = &cancel;
+    // A few listed reflections cost less than handing the GIL over to a worker and setting up the
+    // table engine; they are evaluated here, the GIL held (a Ctrl-C has nothing to stop).
+    const bool few = minSpacing <= 0 && maxIndex < 0 && listed.size() <= FEW_REFLECTIONS;
     Collector messages;
-    RunInterruptibly(cancel, [&] {
+    const auto work = [&] {
     const CrystalStructure structure = ToStructure(record);
     PreparedCalculation prepared(elementTables, &structure, conditions.EnergyText, conditions.TemperatureText,
                                  conditions.Polarization, messages, conditions.Anomalous);
+    prepared.UseFactorCache(&SharedElementFactorCache());
     if (prepared.Outcome() != CalculationOutcome::Completed) throw Refused(messages.Joined());
-    if (minSpacing > 0) {
+    if (few) {
+        // The same results and messages as the table engine's, which gives each reflection
+        // Evaluate's bits and reports in the order of the reflections.
+        outcome.Hkl = listed;
+        outcome.Results.reserve(listed.size());
+        for (const MillerIndices& hkl : listed)
+            outcome.Results.push_back(prepared.Evaluate(hkl[0], hkl[1], hkl[2], messages));
+    } else if (minSpacing > 0) {
         const std::size_t count = CountReflections(SpacingRuns(prepared, minSpacing));
         if (count > MAX_LISTED_REFLECTIONS) throw Refused(Collector::TrimmedMessage(TooManyReflectionsMessage(count)));
         ReflectionListOptions options;
@@ -370,30 +338,41 @@ TableOutcome EvaluateTable(const StructureRecord& record, const std::vector<Mill
         outcome.Hkl.reserve(outcome.Results.size());
         for (const ReflectionRun& run : runs)
             for (int i = 0; i < run.Count; ++i) outcome.Hkl.push_back({run.H, run.K, run.LFirst + i});
-        if (unique) {
-            std::vector<ReflectionListRow> rows;
-            for (std::size_t i = 0; i < outcome.Results.size(); ++i) {
-                ReflectionListRow row;
-                row.Hkl = outcome.Hkl[i];
-                row.Result = outcome.Results[i];
-                rows.push_back(std::move(row));
-            }
-            rows = MergeEqualRows(std::move(rows));
-            outcome.Hkl.clear();
-            outcome.Results.clear();
-            for (const ReflectionListRow& row : rows) {
-                outcome.Hkl.push_back(row.Hkl);
-                outcome.Results.push_back(row.Result);
-                outcome.Multiplicity.push_back(row.Multiplicity);
-            }
+    }
+    if (unique && minSpacing <= 0) {
+        std::vector<ReflectionListRow> rows;
+        for (std::size_t i = 0; i < outcome.Results.size(); ++i) {
+            ReflectionListRow row;
+            row.Hkl = outcome.Hkl[i];
+            row.Result = outcome.Results[i];
+            rows.push_back(std::move(row));
+        }
+        rows = MergeEqualRows(std::move(rows));
+        outcome.Hkl.clear();
+        outcome.Results.clear();
+        for (const ReflectionListRow& row : rows) {
+            outcome.Hkl.push_back(row.Hkl);
+            outcome.Results.push_back(row.Result);
+            outcome.Multiplicity.push_back(row.Multiplicity);
         }
     }
-    });
+    };
+    if (few)
+        work();
+    else
+        RunInterruptibly(cancel, work);
     outcome.Warnings = Trimmed(messages.Texts);
     return outcome;
 }
 
-std::vector<MillerIndices> ReadIndices(const py::array_t<int, py::array::c_style | py::array::forcecast>& hkl) {
+std::vector<MillerIndices> ReadIndices(const py::object& given) {
+    // One reflection comes as a tuple of three ints (the package has checked them), without
+    // the cost of an array.
+    if (PyTuple_CheckExact(given.ptr()) && PyTuple_GET_SIZE(given.ptr()) == 3) {
+        const py::tuple triple = py::reinterpret_borrow<py::tuple>(given);
+        return {{triple[0].cast<int>(), triple[1].cast<int>(), triple[2].cast<int>()}};
+    }
+    const auto hkl = given.cast<py::array_t<int, py::array::c_style | py::array::forcecast>>();
     std::vector<MillerIndices> listed;
     if (hkl.ndim() != 2 || hkl.shape(1) != 3) throw Refused("hkl must be an array of shape (N, 3)");
     const auto view = hkl.unchecked<2>();
@@ -401,22 +380,25 @@ std::vector<MillerIndices> ReadIndices(const py::array_t<int, py::array::c_style
     return listed;
 }
 
-py::dict Reflections(const StructureRecord& record, const py::array_t<int, py::array::c_style | py::array::forcecast>& hkl,
-                     int maxIndex, double minSpacing, bool unique, std::optional<double> energy,
-                     std::optional<double> wavelength, double temperature, const std::string& polarization,
-                     const std::string& anomalous) {
+ReflectionRows Reflections(const StructureRecord& record, const py::object& hkl, int maxIndex,
+                           double minSpacing, bool unique, std::optional<double> energy,
+                           std::optional<double> wavelength, double temperature, const std::string& polarization,
+                           const std::string& anomalous) {
     const Conditions conditions = ReadConditions(energy, wavelength, temperature, polarization, anomalous);
     const std::vector<MillerIndices> listed = ReadIndices(hkl);
-    const TableOutcome table = EvaluateTable(record, listed, maxIndex, minSpacing, unique, conditions);
-    py::dict out = ReflectionColumns(table.Hkl, table.Results, table.Unique ? &table.Multiplicity : nullptr);
-    out["warnings"] = table.Warnings;
-    return out;
+    TableOutcome table = EvaluateTable(record, listed, maxIndex, minSpacing, unique, conditions);
+    ReflectionRows rows;
+    rows.Hkl = std::move(table.Hkl);
+    rows.Results = std::move(table.Results);
+    if (table.Unique) rows.Multiplicity = std::move(table.Multiplicity);
+    rows.Warnings = std::move(table.Warnings);
+    return rows;
 }
 
 // velarix-calc scan: the reflection at every energy (keV) or temperature (K) of values.
-py::dict Scan(const StructureRecord& record, const std::array<int, 3>& hkl, const std::vector<double>& values,
-              bool overEnergies, std::optional<double> energy, std::optional<double> wavelength, double temperature,
-              const std::string& polarization, const std::string& anomalous) {
+ReflectionRows Scan(const StructureRecord& record, const std::array<int, 3>& hkl, const std::vector<double>& values,
+                    bool overEnergies, std::optional<double> energy, std::optional<double> wavelength, double temperature,
+                    const std::string& polarization, const std::string& anomalous) {
     const Conditions conditions = ReadConditions(energy, wavelength, temperature, polarization, anomalous);
     for (const double v : values)
         if (!(std::isfinite(v) && v > 0))
@@ -442,17 +424,15 @@ py::dict Scan(const StructureRecord& record, const std::array<int, 3>& hkl, cons
         request.Anomalous = conditions.Anomalous;
         points = ScanReflection(elementTables, request, messages, control);
     });
-    std::vector<MillerIndices> indices(points.size(), hkl);
-    std::vector<ReflectionResult> results;
-    std::vector<double> scanned;
+    ReflectionRows rows;
+    rows.Hkl.assign(points.size(), hkl);
     for (const ScanPoint& point : points) {
-        results.push_back(point.Result);
-        scanned.push_back(point.Value);
+        rows.Results.push_back(point.Result);
+        rows.Scanned.push_back(point.Value);
     }
-    py::dict out = ReflectionColumns(indices, results, nullptr);
-    out[overEnergies ? "energy" : "temperature"] = Array(scanned);
-    out["warnings"] = Trimmed(messages.Texts);
-    return out;
+    rows.ScannedName = overEnergies ? "energy" : "temperature";
+    rows.Warnings = Trimmed(messages.Texts);
+    return rows;
 }
 
 // velarix-calc atom: f0 at q, f', f'' and the cross-section term at each energy (keV).
@@ -778,6 +758,7 @@ using velarix::StructureRecord;
 PYBIND11_MODULE(_core, m) {
     m.doc() = "Velarix's calculations (compiled part); use the velarix package.";
     py::register_exception<vp::Refused>(m, "Refused", PyExc_ValueError);
+    vp::RegisterReflectionRows(m);
 
     m.def("set_data_folder", &vp::SetDataFolder, py::arg("folder"));
 

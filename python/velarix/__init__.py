@@ -22,6 +22,7 @@ the environment variable ``VELARIX_DATA`` (a folder or the file itself), then wh
 build and the installed layout put it; :func:`set_data_file` names another.
 """
 
+import math as _math
 import os
 import warnings as _warnings
 
@@ -108,7 +109,7 @@ def _optional_float(name, value):
         number = float(value)
     except (TypeError, ValueError):
         raise VelarixError(f"{name} must be a number, not {value!r}") from None
-    if not _np.isfinite(number) or number <= 0:
+    if not _math.isfinite(number) or number <= 0:
         raise VelarixError(f"{name} must be a positive number, not {value!r}")
     return number
 
@@ -141,11 +142,29 @@ def _indices(hkl):
     return array.astype(_np.int32)
 
 
+def _plain_triple(hkl):
+    """One reflection given as three plain ints within ±999, as a tuple; None for anything else."""
+    if type(hkl) in (list, tuple) and len(hkl) == 3:
+        h, k, l = hkl
+        if type(h) is int and type(k) is int and type(l) is int and -999 <= h <= 999 and -999 <= k <= 999 \
+                and -999 <= l <= 999:
+            return (h, k, l)
+    return None
+
+
 def _triple(hkl):
     array = _indices(hkl)
     if array.shape[0] != 1:
         raise VelarixError("give exactly one reflection h k l")
     return [int(v) for v in array[0]]
+
+
+def _column(value):
+    """A column as handed over: an array, or (values, mask) for a masked array."""
+    if isinstance(value, tuple):
+        values, mask = value
+        return _np.ma.MaskedArray(values, mask=mask)
+    return value
 
 
 class ReflectionTable:
@@ -162,35 +181,39 @@ class ReflectionTable:
     """
 
     def __init__(self, columns):
+        # columns: the compiled rows, whose columns are made when first asked for, or a dict.
         self._columns = {}
-        for name, value in columns.items():
-            if name == "warnings":
-                continue
-            if isinstance(value, tuple):
-                values, mask = value
-                value = _np.ma.MaskedArray(values, mask=mask)
-            self._columns[name] = value
+        self._rows = None
+        if isinstance(columns, dict):
+            for name, value in columns.items():
+                if name != "warnings":
+                    self._columns[name] = _column(value)
+        else:
+            self._rows = columns
 
     def __getitem__(self, name):
-        try:
-            return self._columns[name]
-        except KeyError:
-            raise KeyError(f"no column {name!r}; the columns are {', '.join(self._columns)}") from None
+        value = self._columns.get(name)
+        if value is None:
+            value = None if self._rows is None or not isinstance(name, str) else self._rows.column(name)
+            if value is None:
+                raise KeyError(f"no column {name!r}; the columns are {', '.join(self.keys())}")
+            value = self._columns[name] = _column(value)
+        return value
 
     def __contains__(self, name):
-        return name in self._columns
+        return name in self.keys()
 
     def __len__(self):
-        return len(self._columns["h"])
+        return len(self._rows) if self._rows is not None else len(self._columns["h"])
 
     def keys(self):
         """The column names."""
-        return list(self._columns)
+        return self._rows.names() if self._rows is not None else list(self._columns)
 
     @property
     def hkl(self):
         """The reflections as an int array of shape (N, 3)."""
-        return _np.stack([self._columns["h"], self._columns["k"], self._columns["l"]], axis=1)
+        return _np.stack([self["h"], self["k"], self["l"]], axis=1)
 
     def __repr__(self):
         return f"<velarix.ReflectionTable: {len(self)} rows, columns {' '.join(self.keys())}>"
@@ -328,7 +351,10 @@ class Structure:
         ``d_min`` too small) are refused before the work starts. Returns a
         :class:`ReflectionTable`.
         """
-        indices = _indices(hkl)
+        # One reflection, the call of loops and notebooks, goes to the compiled part as it is.
+        indices = _plain_triple(hkl)
+        if indices is None:
+            indices = _indices(hkl)
         grid = -1
         if max_index is not None:
             number = _float("max_index", max_index)
@@ -342,12 +368,16 @@ class Structure:
                 raise VelarixError("d_min chooses the reflections itself; give it without hkl and max_index")
         elif hkl is None and grid < 0:
             raise VelarixError("give hkl, max_index or d_min")
-        _ensure_data()
-        columns = _core.reflections(self._record, indices, grid, spacing, bool(unique),
-                                    _optional_float("energy", energy), _optional_float("wavelength", wavelength),
-                                    _float("temperature", temperature), str(polarization), str(anomalous))
-        _warn(columns["warnings"])
-        return ReflectionTable(columns)
+        if _data_file is None:
+            _ensure_data()
+        rows = _core.reflections(self._record, indices, grid, spacing, bool(unique),
+                                 None if energy is None else _optional_float("energy", energy),
+                                 None if wavelength is None else _optional_float("wavelength", wavelength),
+                                 _float("temperature", temperature), str(polarization), str(anomalous))
+        messages = rows.warnings
+        if messages:
+            _warn(messages)
+        return ReflectionTable(rows)
 
     def scan(self, hkl, energies=None, temperatures=None, energy=None, wavelength=None, temperature=293.15,
              polarization="sigma", anomalous="cl"):
@@ -364,7 +394,7 @@ class Structure:
         columns = _core.scan(self._record, _triple(hkl), values.tolist(), temperatures is None,
                              _optional_float("energy", energy), _optional_float("wavelength", wavelength),
                              _float("temperature", temperature), str(polarization), str(anomalous))
-        _warn(columns["warnings"])
+        _warn(columns.warnings)
         return ReflectionTable(columns)
 
     def dynamical(self, hkl, energy=None, wavelength=None, temperature=293.15, polarization="sigma",

@@ -249,14 +249,15 @@ TEST_F(ReflectionTableTest, WrittenTextKeepsItsOrderWhenTheWritingFallsBehind) {
         std::string out;
         int writes = 0;
         *finished = WriteReflectionRuns(
-            prepared, GridRuns(10), reporter,
-            [](std::span<const MillerIndices> indices, std::span<const ReflectionResult> results, std::string& chunk) {
+            prepared, GridRuns(10), reporter, MAX_REFLECTION_ROW_LENGTH + 1,
+            [](std::span<const MillerIndices> indices, std::span<const ReflectionResult> results, char* end) {
                 for (std::size_t i = 0; i < results.size(); ++i) {
-                    AppendReflectionRow(chunk, indices[i], results[i]);
-                    chunk += '\n';
+                    end = WriteReflectionRow(end, indices[i], results[i]);
+                    *end++ = '\n';
                 }
+                return end;
             },
-            [&](const std::string& rows) {
+            [&](std::string_view rows) {
                 if (writes++ == 0) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(200));
                     if (cancel != nullptr) *cancel = true;

@@ -431,3 +431,29 @@ def test_stack_offsets_beyond_the_quarter_circle_and_control_characters(tmp_path
     marked.write_bytes(b"substrate GaAs\x1b\nlayer \x00AlAs\x07 10\n")
     layers = velarix.stack_layers(marked, [0, 0, 4])
     assert layers["material"] == ["GaAs", "AlAs"]
+
+
+def test_few_reflections_equal_those_of_a_large_table():
+    """A few reflections are evaluated one by one and their columns made when asked for: the
+    same numbers, masks, columns and warnings as the same reflections within a large table."""
+    silicon = velarix.read_structure(example("silicon.struct"))
+    few = [[1, 1, 1], [0, 0, 0], [9, 9, 9], [2, 0, 0]]
+    filler = [[h, 1, 1] for h in range(21, 41)]  # none equal to the few, so unique merges none in
+    for kwargs in ({"energy": 8.048}, {"energy": 1.8395, "unique": True}, {"wavelength": 1.1}):
+        with warnings.catch_warnings(record=True) as small_warnings:
+            warnings.simplefilter("always")
+            small = silicon.reflections(hkl=few, **kwargs)
+            single = silicon.reflections(hkl=tuple(few[0]), **kwargs)
+        with warnings.catch_warnings(record=True) as large_warnings:
+            warnings.simplefilter("always")
+            large = silicon.reflections(hkl=few + filler, **kwargs)
+        n = len(small)
+        assert small.keys() == large.keys() and "absF" in small and "x" not in small
+        for name in small.keys():
+            expected = large[name][:n]
+            assert np.array_equal(np.ma.getdata(small[name]), np.ma.getdata(expected)), name
+            assert np.array_equal(np.ma.getmaskarray(small[name]), np.ma.getmaskarray(expected)), name
+            assert np.array_equal(np.ma.getdata(single[name]), np.ma.getdata(expected)[:1]), name
+        assert [str(w.message) for w in small_warnings][:1] == [str(w.message) for w in large_warnings][:1]
+    with pytest.raises(KeyError, match="absF"):
+        small["x"]
