@@ -1,0 +1,18 @@
+#pragma once
+// A measured scan file, its format told by its contents: XRDML (XML with an xrdMeasurements
+// element), else plain text of two or three columns.
+
+#include <string>
+
+#include "measured/measured_scan.h"
+
+namespace velarix {
+
+// scanIndex from 0 chooses among the scans of a file that holds several (XRDML); a file of one
+// scan takes only 0. Files beyond MAX_SCAN_FILE_BYTES are refused.
+ScanReadResult ReadScanFile(const std::string& path, int scanIndex = 0);
+
+// The same for bytes already read; name stands for the file in messages.
+ScanReadResult ParseScanBytes(std::string_view bytes, const std::string& name, int scanIndex = 0);
+
+}  // namespace velarix
