@@ -89,18 +89,11 @@ int RunFitCommand(std::span<const std::string_view> args, const std::string& mod
     if (const auto problem = ParseFitArguments(args, fit)) return ReportUsageError(*problem, messages);
     const std::optional<MeasuredScan> scan = ReadMeasuredScan(fit.Scan, messages);
     if (!scan) return EXIT_FAILED;
-    // The file's wavelength, unless one is asked for.
-    std::string energy;
-    if (!fit.EnergyGiven && scan->WavelengthAngstrom > 0) {
-        energy = FormatNumber(scan->WavelengthAngstrom);
-        fit.Rest.push_back("--wavelength");
-        fit.Rest.push_back(energy);
-    }
     TableInputs data;
     int status = EXIT_DONE;
-    const std::optional<StackCommandInputs> inputs =
-        ReadStackCommandInputs(fit.Rest, moduleDirectory, data, messages, &status);
+    std::optional<StackCommandInputs> inputs = ReadStackCommandInputs(fit.Rest, moduleDirectory, data, messages, &status);
     if (!inputs) return status;
+    if (!fit.EnergyGiven) inputs->Reflection.EnergyKev = FitEnergyKev(*scan, inputs->Reflection.EnergyKev);
     if (inputs->Unit != OffsetUnit::Arcsecond)
         return ReportUsageError("fit works in arcsec: --unit does not apply", messages);
     fit.Settings.ResolutionArcsec = inputs->Resolution;

@@ -25,28 +25,13 @@ std::optional<std::string> ReadScanFileOption(std::span<const std::string_view> 
 }
 
 std::optional<MeasuredScan> ReadMeasuredScan(const ScanFileOptions& options, Reporter& messages) {
-    ScanReadResult read = ReadScanFile(options.Path, options.ScanNumber - 1);
+    ScanReadResult read = ReadScanFile(options.Path, options.ScanNumber - 1, options.Axis);
     if (!read.Scan) {
         messages.Warn("velarix-calc: " + read.Problem);
         return std::nullopt;
     }
-    MeasuredScan& scan = *read.Scan;
-    if (!scan.AxisStated) {
-        if (!options.Axis) {
-            messages.Warn("velarix-calc: " + options.Path +
-                          ": the file does not say what its first column is: give --axis 2theta, omega or offset");
-            return std::nullopt;
-        }
-        scan.Axis = *options.Axis;
-        scan.AxisUnit = scan.Axis == ScanAxis::Offset ? "arcsec" : "deg";
-        scan.AxisStated = true;
-    } else if (options.Axis && *options.Axis != scan.Axis) {
-        messages.Warn("velarix-calc: " + options.Path + ": the file's points lie on " + ScanAxisKeyword(scan.Axis) +
-                      ", not on " + ScanAxisKeyword(*options.Axis) + " as --axis says");
-        return std::nullopt;
-    }
-    for (const std::string& warning : scan.Warnings) messages.Warn("velarix-calc: " + warning);
-    return std::move(scan);
+    for (const std::string& warning : read.Scan->Warnings) messages.Warn("velarix-calc: " + warning);
+    return std::move(read.Scan);
 }
 
 std::string MeasuredHeader(const MeasuredScan& scan) {

@@ -43,4 +43,22 @@ ScanReadResult ReadScanFile(const std::string& path, int scanIndex) {
     return ParseScanBytes(bytes, path, scanIndex);
 }
 
+ScanReadResult ReadScanFile(const std::string& path, int scanIndex, std::optional<ScanAxis> axis) {
+    ScanReadResult read = ReadScanFile(path, scanIndex);
+    if (!read.Scan) return read;
+    MeasuredScan& scan = *read.Scan;
+    if (!scan.AxisStated) {
+        if (!axis)
+            return {std::nullopt, path + ": the file does not say what its first column is: give --axis 2theta, "
+                                         "omega or offset"};
+        scan.Axis = *axis;
+        scan.AxisUnit = scan.Axis == ScanAxis::Offset ? "arcsec" : "deg";
+        scan.AxisStated = true;
+    } else if (axis && *axis != scan.Axis) {
+        return {std::nullopt, path + ": the file's points lie on " + ScanAxisKeyword(scan.Axis) + ", not on " +
+                                  ScanAxisKeyword(*axis) + " as --axis says"};
+    }
+    return read;
+}
+
 }  // namespace velarix

@@ -163,7 +163,7 @@ MeasuredScan ReadScan(const pugi::xml_node& scan, int scanIndex) {
         const double scale = perSecond ? factors[i] : factors[i] / times[i];
         result.Intensity[i] = counts[i] * scale;
         if (!perSecond) result.Errors[i] = std::sqrt(counts[i]) * scale;
-        if (!std::isfinite(result.Intensity[i]))
+        if (!std::isfinite(result.Intensity[i]) || (!perSecond && !std::isfinite(result.Errors[i])))
             throw Failure{Place(scanIndex, countsPath) + ": value " + std::to_string(i + 1) +
                           " is beyond the range of numbers once scaled"};
     }

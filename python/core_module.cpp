@@ -49,6 +49,7 @@
 #include "core/chantler_data_file.h"
 #include "core/chantler_tables.h"
 #include "cli/command_line.h"
+#include "python/measured_bindings.h"
 
 namespace py = pybind11;
 
@@ -765,4 +766,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("density_and_volume", &vp::DensityAndVolume);
     m.def("stack_curve", &vp::StackCurve);
     m.def("stack_layers", &vp::StackLayers);
+    vp::BindMeasuredScans(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::DataFolder,
+                              &vp::Anomalous, [](const std::string& text) { throw vp::Refused(text); }});
 }

@@ -260,6 +260,12 @@ std::unique_ptr<StackFit> StackFit::Prepare(const ElementTables& tables, const S
     return fit;
 }
 
+double FitEnergyKev(const MeasuredScan& scan, double defaultKev) {
+    if (!(scan.WavelengthAngstrom > 0)) return defaultKev;
+    // Through the tidied text, as the programs' energy boxes and options read an energy.
+    return ParseNumber(FormatNumber(HC_KEV_ANGSTROM / scan.WavelengthAngstrom).c_str());
+}
+
 bool StackFit::Prepared(std::span<const double> values) const {
     const std::vector<double> layerValues(values.begin() + FIRST_LAYER_PARAMETER, values.end());
     if (prepared_ && layerValues == preparedFor_) return true;
