@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velarix {
@@ -38,6 +39,9 @@ std::optional<ScanAxis> ScanAxisFromKeyword(const std::string& keyword);
 // Limits every reader keeps: a file larger or with more points is refused.
 inline constexpr std::uint64_t MAX_SCAN_FILE_BYTES = std::uint64_t{64} << 20;  // 64 MiB
 inline constexpr std::size_t MAX_SCAN_POINTS = 1000000;
+
+// Text of a file as a message quotes it: its control characters blanked, long text cut.
+std::string ShownText(std::string_view text);
 
 struct ScanReadResult {
     std::optional<MeasuredScan> Scan;

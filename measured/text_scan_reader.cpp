@@ -17,13 +17,6 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-std::string Shown(std::string_view text) {
-    constexpr std::size_t MAX_SHOWN = 40;
-    std::string shown = BlankControlCharacters(text.substr(0, MAX_SHOWN));
-    if (text.size() > MAX_SHOWN) shown += "...";
-    return shown;
-}
-
 // The axis and unit a header's first word names: "2theta", "2theta_deg", "offset_arcsec".
 bool ReadAxisWord(std::string_view word, MeasuredScan& scan) {
     const std::string lower = Lower(word);
@@ -79,7 +72,7 @@ ScanReadResult ParseTextScan(std::string_view bytes, const std::string& name) {
             }
             const std::optional<double> value = ReadFiniteNumber(fields[count]);
             if (!value) {
-                result.Problem = where + ": column " + std::to_string(count + 1) + " \"" + Shown(fields[count]) +
+                result.Problem = where + ": column " + std::to_string(count + 1) + " \"" + ShownText(fields[count]) +
                                  "\" is not a number";
                 return result;
             }

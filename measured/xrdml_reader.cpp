@@ -1,7 +1,7 @@
 #include "measured/xrdml_reader.h"
 
 #include <cmath>
-#include <cstring>
+#include <strings.h>
 #include <pugixml.hpp>
 
 #include "base/number_format.h"
@@ -16,14 +16,6 @@ struct Failure {
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Text of the file in a message: its control characters blanked, long text cut.
-std::string Shown(std::string_view text) {
-    constexpr std::size_t MAX_SHOWN = 40;
-    std::string shown = BlankControlCharacters(text.substr(0, MAX_SHOWN));
-    if (text.size() > MAX_SHOWN) shown += "...";
-    return shown;
-}
 
 // The element's path from the scan, for messages: "scan 2: dataPoints/intensities".
 std::string Place(int scanIndex, const char* path) {
@@ -43,7 +35,7 @@ std::vector<double> NumberList(const pugi::xml_node& node, const std::string& pl
         const std::string_view word = text.substr(i, end - i);
         const std::optional<double> value = ReadFiniteNumber(word);
         if (!value)
-            throw Failure{place + ": value " + std::to_string(values.size() + 1) + " \"" + Shown(word) +
+            throw Failure{place + ": value " + std::to_string(values.size() + 1) + " \"" + ShownText(word) +
                           "\" is not a number"};
         if (values.size() >= MAX_SCAN_POINTS)
             throw Failure{place + ": more than " + std::to_string(MAX_SCAN_POINTS) + " values"};
@@ -55,7 +47,7 @@ std::vector<double> NumberList(const pugi::xml_node& node, const std::string& pl
 
 double OneNumber(const pugi::xml_node& node, const std::string& place) {
     const std::optional<double> value = ReadFiniteNumber(node.text().get());
-    if (!value) throw Failure{place + ": \"" + Shown(node.text().get()) + "\" is not a number"};
+    if (!value) throw Failure{place + ": \"" + ShownText(node.text().get()) + "\" is not a number"};
     return *value;
 }
 
@@ -119,7 +111,7 @@ MeasuredScan ReadScan(const pugi::xml_node& scan, int scanIndex) {
     std::string unit;
     result.X = Positions(dataPoints, axis, n, scanIndex, &unit);
     if (!SameName(unit.c_str(), "deg"))
-        throw Failure{Place(scanIndex, "dataPoints/positions") + ": positions in \"" + Shown(unit) +
+        throw Failure{Place(scanIndex, "dataPoints/positions") + ": positions in \"" + ShownText(unit) +
                       "\", not in degrees"};
     result.Axis = omegaScan ? ScanAxis::Omega : ScanAxis::TwoTheta;
     result.AxisUnit = "deg";
@@ -201,7 +193,7 @@ ScanReadResult ParseXrdml(std::string_view bytes, const std::string& name, int s
                     if (value && *value > 0 && *value < 100)
                         read.WavelengthAngstrom = *value;
                     else
-                        read.Warnings.push_back(name + ": usedWavelength/kAlpha1 \"" + Shown(alpha1.text().get()) +
+                        read.Warnings.push_back(name + ": usedWavelength/kAlpha1 \"" + ShownText(alpha1.text().get()) +
                                                 "\" is no wavelength; none is taken from the file");
                 }
                 result.Scan = std::move(read);
