@@ -1,6 +1,6 @@
 #pragma once
 // A measured scan file, its format told by its contents: XRDML (XML with an xrdMeasurements
-// element), else plain text of two or three columns.
+// element), Rigaku RAS (its first line *RAS_DATA_START), else plain text of two or three columns.
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace velarix {
 
-// scanIndex from 0 chooses among the scans of a file that holds several (XRDML); a file of one
+// scanIndex from 0 chooses among the scans of a file that holds several (XRDML, RAS); a file of one
 // scan takes only 0. Files beyond MAX_SCAN_FILE_BYTES are refused.
 ScanReadResult ReadScanFile(const std::string& path, int scanIndex = 0);
 

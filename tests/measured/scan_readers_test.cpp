@@ -52,6 +52,24 @@ TEST(XrdmlReader, StartAndEndSpreadThePointsEvenlyAndScansAreChosenByIndex) {
     EXPECT_THAT(third.Problem, HasSubstr("scan 3 asked for, the file holds 2"));
 }
 
+TEST(RasReader, CountsOverTheirTimeWithAttenuationAndScansChosenByIndex) {
+    const ScanReadResult first = ReadScanFile(Fixture("two_scans.ras"));
+    ASSERT_TRUE(first.Scan) << first.Problem;
+    EXPECT_EQ(first.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_EQ(first.Scan->ScanType, "TwoThetaOmega");
+    EXPECT_THAT(first.Scan->X, ElementsAre(65.9, 65.905, 65.91, 65.915));
+    // A continuous scan counts step / speed = 0.005 / 0.6 min = 0.5 s a point.
+    EXPECT_THAT(first.Scan->Intensity, ElementsAre(8, 200, 20000, 0));
+    EXPECT_THAT(first.Scan->Errors, ElementsAre(4, 20, 4000, 0));
+    EXPECT_DOUBLE_EQ(first.Scan->WavelengthAngstrom, 1.540593);
+
+    const ScanReadResult second = ReadScanFile(Fixture("two_scans.ras"), 1);
+    ASSERT_TRUE(second.Scan) << second.Problem;
+    EXPECT_EQ(second.Scan->Axis, ScanAxis::Omega);
+    EXPECT_THAT(second.Scan->Intensity, ElementsAre(10, 300, 10)) << "already in counts per second";
+    EXPECT_TRUE(second.Scan->Errors.empty());
+}
+
 TEST(TextScanReader, CommentsSeparatorsAndAStatedAxis) {
     const ScanReadResult plain = ReadScanFile(Fixture("columns.txt"));
     ASSERT_TRUE(plain.Scan) << plain.Problem;
@@ -81,6 +99,7 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"bad_column.txt", "bad_column.txt: line 3: column 2 \"1O0\" is not a number"},
         {"mixed_columns.txt", "mixed_columns.txt: line 2: 2 columns where the lines before have 3"},
         {"no_such_file.xrdml", "no_such_file.xrdml: no such file"},
+        {"bad_value.ras", "bad_value.ras: line 17: column 2 \"1OO\" is not a number"},
     };
     for (const Case& c : cases) {
         const ScanReadResult read = ReadScanFile(Fixture(c.File));
@@ -102,6 +121,10 @@ TEST(ScanReaders, BytesThatAreNoScanAreRefused) {
         {"66 1e400\n67 1\n", "line 1: column 2 \"1e400\" is not a number"},
         {"66 -1\n67 1\n", "line 1: the intensity is negative"},
         {"66 1 2 3\n", "line 1: more than three columns"},
+        {"*RAS_DATA_START\n*RAS_INT_START\n1 2\n", "the scan from line 1 does not end"},
+        {"*RAS_DATA_START\n1 2\n", "line 2: a value outside *RAS_INT_START ... *RAS_INT_END"},
+        {"*RAS_DATA_START\n*RAS_INT_START\n1 2\n2 3\n*RAS_INT_END\n*RAS_DATA_END\n",
+         "scan 1: counts need the counting time"},
     };
     for (const Case& c : cases) {
         const ScanReadResult read = ParseScanBytes(c.Bytes, "scan.dat");
