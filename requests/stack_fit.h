@@ -64,8 +64,10 @@ public:
     const std::vector<FitParameter>& Parameters() const { return parameters_; }
     const AlignedScan& Scan() const { return scan_; }
 
-    // The fit, on the caller's thread; options.Seed and Global are those of the settings
-    // unless changed.
+    // The fit, on the caller's thread (a window's worker: options.Progress reports the best
+    // values so far, options.Cancel stops it); options.Seed and Global are those of the settings
+    // unless changed. One StackFit serves one thread at a time: Run and Curve share the stack
+    // prepared last, so a window that draws while a fit runs draws with a StackFit of its own.
     FitResult Run(const FitOptions& options) const;
     FitOptions DefaultOptions() const;
 
