@@ -131,23 +131,18 @@ Parsed ParseStackCommand(std::span<const std::string_view> args) {
     return {request, {}};
 }
 
-std::optional<LayerStack> LoadStack(const StackRequest& request, const std::string& moduleDirectory,
-                                    Reporter& messages) {
-    std::optional<SubstrateChoice> substrate;
-    if (request.HaveStructure) {
-        // The structure file given on the command line stands for the stack's substrate; a
-        // library crystal keeps its elastic constants and type.
-        const ReflectionsRequest& r = request.Reflections;
-        const std::optional<StructureRecord> record =
-            LoadStructureRecord(r.StructurePath, r.Structure, moduleDirectory, messages);
-        if (!record) return std::nullopt;
-        substrate = SubstrateChoice{r.Structure.Crystal.empty() ? r.StructurePath : r.Structure.Crystal, *record,
-                                    r.Structure.Crystal};
-    }
-    std::string problem;
-    std::optional<LayerStack> stack = LoadStackFile(request.StackPath, moduleDirectory, substrate, messages, &problem);
-    if (!stack) messages.Warn("velarix-calc: " + problem);
-    return stack;
+// The structure file given on the command line stands for the stack's substrate; a library
+// crystal keeps its elastic constants and type. False when it could not be read (reported).
+bool ReadSubstrateChoice(const StackRequest& request, const std::string& moduleDirectory,
+                         std::optional<SubstrateChoice>& substrate, Reporter& messages) {
+    if (!request.HaveStructure) return true;
+    const ReflectionsRequest& r = request.Reflections;
+    const std::optional<StructureRecord> record =
+        LoadStructureRecord(r.StructurePath, r.Structure, moduleDirectory, messages);
+    if (!record) return false;
+    substrate = SubstrateChoice{r.Structure.Crystal.empty() ? r.StructurePath : r.Structure.Crystal, *record,
+                                r.Structure.Crystal};
+    return true;
 }
 
 void AppendCell(std::string& text, double value) {
@@ -177,18 +172,21 @@ bool IsLayerStackCommand(std::span<const std::string_view> args) {
     return false;
 }
 
-int RunLayerStackCommand(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
-                         Reporter& messages) {
+std::optional<StackCommandInputs> ReadStackCommandInputs(std::span<const std::string_view> args,
+                                                         const std::string& moduleDirectory, TableInputs& data,
+                                                         Reporter& messages, int* status) {
     const Parsed parsed = ParseStackCommand(args);
-    if (!parsed.Request) return ReportUsageError(parsed.Problem, messages);
+    if (!parsed.Request) {
+        *status = ReportUsageError(parsed.Problem, messages);
+        return std::nullopt;
+    }
     const StackRequest& request = *parsed.Request;
-
-    TableInputs data;
-    if (!LoadScatteringData(request.Reflections.Anomalous, moduleDirectory, data, messages)) return EXIT_FAILED;
-    const std::optional<LayerStack> stack = LoadStack(request, moduleDirectory, messages);
-    if (!stack) return EXIT_FAILED;
-
-    StackReflection reflection;
+    *status = EXIT_FAILED;
+    if (!LoadScatteringData(request.Reflections.Anomalous, moduleDirectory, data, messages)) return std::nullopt;
+    StackCommandInputs inputs;
+    inputs.StackPath = request.StackPath;
+    if (!ReadSubstrateChoice(request, moduleDirectory, inputs.Substrate, messages)) return std::nullopt;
+    StackReflection& reflection = inputs.Reflection;
     const Reflection& hkl = request.Reflections.Listed.front();
     reflection.H = hkl[0];
     reflection.K = hkl[1];
@@ -198,17 +196,40 @@ int RunLayerStackCommand(std::span<const std::string_view> args, const std::stri
     reflection.Polarization = request.Polarization;
     reflection.Side = request.Side;
     reflection.Anomalous = data.Anomalous();
+    inputs.Scan = request.Scan;
+    inputs.Unit = request.Unit;
+    inputs.Resolution = request.Resolution;
+    inputs.Offsets = request.Offsets;
+    *status = EXIT_DONE;
+    return inputs;
+}
+
+int RunLayerStackCommand(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
+                         Reporter& messages) {
+    TableInputs data;
+    int status = EXIT_DONE;
+    const std::optional<StackCommandInputs> inputs =
+        ReadStackCommandInputs(args, moduleDirectory, data, messages, &status);
+    if (!inputs) return status;
     std::string problem;
-    const std::optional<PreparedStack> prepared = PrepareStack(*data.Tables, *stack, reflection, messages, &problem);
+    const std::optional<LayerStack> stack =
+        LoadStackFile(inputs->StackPath, moduleDirectory, inputs->Substrate, messages, &problem);
+    if (!stack) {
+        messages.Warn("velarix-calc: " + problem);
+        return EXIT_FAILED;
+    }
+    const std::optional<PreparedStack> prepared =
+        PrepareStack(*data.Tables, *stack, inputs->Reflection, messages, &problem);
     if (!prepared) {
         messages.Warn("velarix-calc: " + problem);
         return EXIT_FAILED;
     }
+    const bool rocking = args.front() == "rocking";
 
     std::string& text = out.Text();
-    if (!request.Rocking) {
-        text += StackLayersHeader(request.Unit);
-        const std::vector<double> peaks = StackPeakOffsets(*prepared, request.Scan, request.Unit);
+    if (!rocking) {
+        text += StackLayersHeader(inputs->Unit);
+        const std::vector<double> peaks = StackPeakOffsets(*prepared, inputs->Scan, inputs->Unit);
         AppendLayerRow(text, "substrate", prepared->Substrate, peaks.front());
         for (std::size_t i = 0; i < prepared->Layers.size(); ++i)
             AppendLayerRow(text, std::to_string(i + 1), prepared->Layers[i], peaks[i + 1]);
@@ -216,12 +237,12 @@ int RunLayerStackCommand(std::span<const std::string_view> args, const std::stri
     }
 
     const StackScanCurve curve =
-        ComputeStackScan(*prepared, {request.Scan, request.Unit, request.Offsets, request.Resolution});
+        ComputeStackScan(*prepared, {inputs->Scan, inputs->Unit, inputs->Offsets, inputs->Resolution});
     if (!curve.Problem.empty()) {
         messages.Warn("velarix-calc: " + curve.Problem);
         return EXIT_FAILED;
     }
-    text += StackRockingHeader(request.Unit);
+    text += StackRockingHeader(inputs->Unit);
     for (std::size_t i = 0; i < curve.Offsets.size(); ++i) {
         AppendFormattedNumber(text, curve.Offsets[i]);
         AppendCell(text, curve.Reflectivity[i]);

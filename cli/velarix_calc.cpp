@@ -9,6 +9,8 @@
 #include "cli/command_line.h"
 #include "cli/convert_command.h"
 #include "cli/crystals_command.h"
+#include "cli/fit_command.h"
+#include "cli/measured_command.h"
 #include "cli/table_commands.h"
 #include "cli/dynamical_command.h"
 #include "base/grouped_messages.h"
@@ -166,6 +168,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     const bool calculates = command.What != CommandLine::Kind::Help && command.What != CommandLine::Kind::Version;
     if (calculates && !args.empty() && IsLayerStackCommand(args))
         return RunLayerStackCommand(args, moduleDirectory, out, messages);
+    if (calculates && !args.empty() && args.front() == "measured") return RunMeasuredCommand(args, out, messages);
+    if (calculates && !args.empty() && args.front() == "fit") return RunFitCommand(args, moduleDirectory, out, messages);
     if (calculates && !args.empty() && IsDynamicalCommand(args.front()))
         return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {

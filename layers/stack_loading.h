@@ -4,11 +4,14 @@
 // to the stack file's folder. A structure given apart may stand for the stack's substrate.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "base/reporter.h"
 #include "layers/layer_stack.h"
+#include "layers/stack_file.h"
+#include "layers/stack_materials.h"
 #include "structure/crystal_structure.h"
 
 namespace velarix {
@@ -21,6 +24,17 @@ struct SubstrateChoice {
     // empty for none.
     std::string LibraryName;
 };
+
+// A stack file as read, with the lookup of its materials: for a caller that changes the
+// description (a fit) and resolves it again. The lookup leans on the library it holds.
+struct StackSource {
+    StackDescription Description;
+    std::shared_ptr<const std::vector<LibraryCrystal>> Library;
+    MaterialLookup Lookup;
+};
+std::optional<StackSource> OpenStackSource(const std::string& path, const std::filesystem::path& programFolder,
+                                           const std::optional<SubstrateChoice>& substrate, Reporter& messages,
+                                           std::string* problem);
 
 // Nothing, with the reason in *problem, when the file cannot be read ("line N: ..." as the
 // reader says it) or names what cannot be found or strained ("PATH: line N: ..."). Messages

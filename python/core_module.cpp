@@ -60,6 +60,7 @@
 #include "core/element_factor_cache.h"
 #include "cli/command_line.h"
 #include "python/reflection_columns.h"
+#include "python/measured_bindings.h"
 
 namespace py = pybind11;
 
@@ -847,4 +848,6 @@ PYBIND11_MODULE(_core, m) {
     m.def("density_and_volume", &vp::DensityAndVolume);
     m.def("stack_curve", &vp::StackCurve);
     m.def("stack_layers", &vp::StackLayers);
+    vp::BindMeasuredScans(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::DataFolder,
+                              &vp::Anomalous, [](const std::string& text) { throw vp::Refused(text); }});
 }

@@ -32,7 +32,7 @@ from . import _core
 
 __all__ = [
     "VelarixError", "VelarixWarning", "Structure", "ReflectionTable", "read_structure", "crystal", "crystals",
-    "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers",
+    "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers", "read_scan", "fit_stack",
 ]
 
 VelarixError = _core.Refused
@@ -576,4 +576,55 @@ def stack_layers(stack, hkl, scan="omega-2theta", incidence="low", energy=None, 
                                 _optional_float("energy", energy), _optional_float("wavelength", wavelength),
                                 _float("temperature", temperature), str(anomalous), str(unit))
     _warn(result.pop("warnings"))
+    return dict(result)
+
+
+def read_scan(path, scan=1, axis=None):
+    """The points of a measured scan file, as ``velarix-calc measured FILE``.
+
+    ``path`` is a PANalytical XRDML file, a Rigaku RAS file or plain text of two or three columns (angle,
+    intensity in counts per second, error). ``scan`` chooses the scan of a file that holds
+    several (from 1). ``axis`` ("2theta", "omega" or "offset") says what the first column of a
+    text file is; a text file whose first line does not name it is refused without it. Returns
+    a dict: x (degrees, or arcsec for offsets), intensity (counts per second), error (Poisson
+    where counts and times are known, else the file's, else None), axis, unit, scan_type,
+    wavelength (Å, None when the file states none) and warnings.
+    """
+    result = _core.read_scan(os.fspath(path), int(scan), None if axis is None else str(axis))
+    _warn(result.pop("warnings"))
+    return dict(result)
+
+
+def fit_stack(stack, measured, hkl, vary=(), fix=(), range=None, scan=1, axis=None, monochromator="none",
+              resolution=0.0, poisson=False, seed=1, global_search=True, energy=None, wavelength=None,
+              temperature=293.15, incidence="low", scan_kind="omega-2theta", anomalous="cl", output=None):
+    """A layer stack fitted to a measured scan, as ``velarix-calc fit``; the same fit for the
+    same input.
+
+    ``vary`` names the values to vary, each "NAME" or "NAME=MIN:MAX": scale, background, zero,
+    resolution, or L.thickness, L.x, L.relaxation with L the layer's row as
+    :func:`stack_layers` counts it (from 1). scale, background and zero vary by default;
+    ``fix`` keeps some of them at their starts. ``range`` "A:B" fits the points within those
+    offsets (arcsec). ``monochromator``: none, ge220x2, ge220x4, ge440x4 or si111.
+    ``resolution`` the start of the Gaussian resolution (FWHM, arcsec). ``poisson`` weighs the
+    points by their Poisson errors; ``seed`` makes another repeatable search;
+    ``global_search=False`` refines from the start alone. The wavelength is the file's unless
+    ``energy`` or ``wavelength`` gives one. ``scan_kind`` is the scan of a file of offsets.
+    The fit runs without the interpreter lock.
+
+    Returns a dict: name, varied, start, value, sigma (1σ; None where there is none), min and
+    max (None for fixed values), correlations (pairs above 0.9), cost, reduced_chi_square,
+    points, evaluations, seconds, offset, measured and curve (arrays on the offset axis, arcsec)
+    and stack_text (the fitted stack file). ``output`` also writes that stack file.
+    """
+    _ensure_data()
+    result = _core.fit_stack(os.fspath(stack), os.fspath(measured), list(_triple(hkl)), [str(v) for v in vary],
+                             [str(f) for f in fix], None if range is None else str(range), int(scan),
+                             None if axis is None else str(axis), str(monochromator), _float("resolution", resolution),
+                             bool(poisson), int(seed), bool(global_search), _optional_float("energy", energy),
+                             _optional_float("wavelength", wavelength), _float("temperature", temperature),
+                             str(incidence), str(scan_kind), str(anomalous))
+    _warn(result.pop("warnings"))
+    if output is not None:
+        _core.write_stack_text(os.fspath(output), result["stack_text"])
     return dict(result)

@@ -1,0 +1,22 @@
+#pragma once
+// velarix-calc fit --layers STACK --measured FILE --hkl H K L [--vary NAME[=MIN:MAX]]...
+// [--fix NAME]... [--range A:B] [--output FITTED.stack] [--scan N] [--axis AXIS]
+// [--monochromator NAME] [--resolution WIDTH] [--poisson] [--seed N] [--local-only]
+// [options of reflections]: the layer stack fitted to a measured scan (requests/stack_fit.h),
+// printed as a table of the parameters and a summary.
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/reporter.h"
+#include "cli/velarix_calc.h"
+
+namespace velarix::cli {
+
+inline constexpr std::string_view FIT_HEADER = "name\tstart\tvalue\tsigma\tmin\tmax\n";
+
+int RunFitCommand(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
+                  Reporter& messages);
+
+}  // namespace velarix::cli

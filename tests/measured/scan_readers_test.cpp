@@ -1,0 +1,137 @@
+// The scan readers on small files written from the formats' descriptions, and on malformed
+// ones, whose messages must name the file and the place.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "measured/scan_file.h"
+#include "tests/support/test_paths.h"
+
+namespace velarix {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string Fixture(const std::string& name) { return test::FixturePath("measured/" + name); }
+
+TEST(XrdmlReader, ListedPositionsTimesAndAttenuationGiveCountsPerSecond) {
+    const ScanReadResult read = ReadScanFile(Fixture("listed_attenuated.xrdml"));
+    ASSERT_TRUE(read.Scan) << read.Problem;
+    const MeasuredScan& scan = *read.Scan;
+    EXPECT_EQ(scan.Axis, ScanAxis::TwoTheta) << "a coupled scan lies on its 2theta positions";
+    EXPECT_EQ(scan.ScanType, "Omega-2Theta");
+    EXPECT_THAT(scan.X, ElementsAre(65.9, 66.0, 66.05, 66.1, 66.3));
+    // counts x attenuation factor / counting time, the factor applied once.
+    EXPECT_THAT(scan.Intensity, ElementsAre(4, 200, 90000, 1600, 0));
+    EXPECT_EQ(scan.ErrorSource, ScanErrors::Poisson);
+    EXPECT_THAT(scan.Errors, ElementsAre(std::sqrt(8.0) / 2, 10, 3000, 400, 0));
+    EXPECT_DOUBLE_EQ(scan.WavelengthAngstrom, 1.540598);
+}
+
+TEST(XrdmlReader, StartAndEndSpreadThePointsEvenlyAndScansAreChosenByIndex) {
+    const ScanReadResult first = ReadScanFile(Fixture("start_end.xrdml"));
+    ASSERT_TRUE(first.Scan) << first.Problem;
+    EXPECT_EQ(first.Scan->Axis, ScanAxis::Omega);
+    ASSERT_EQ(first.Scan->X.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(first.Scan->X[i], 32.9 + 0.05 * i, 1e-12);
+    EXPECT_THAT(first.Scan->Intensity, ElementsAre(2, 8, 18, 8, 2));
+    EXPECT_DOUBLE_EQ(first.Scan->WavelengthAngstrom, 1.54056);
+
+    const ScanReadResult second = ReadScanFile(Fixture("start_end.xrdml"), 1);
+    ASSERT_TRUE(second.Scan) << second.Problem;
+    EXPECT_EQ(second.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_THAT(second.Scan->Intensity, ElementsAre(25, 100, 25));
+
+    const ScanReadResult third = ReadScanFile(Fixture("start_end.xrdml"), 2);
+    EXPECT_FALSE(third.Scan);
+    EXPECT_THAT(third.Problem, HasSubstr("scan 3 asked for, the file holds 2"));
+}
+
+TEST(RasReader, CountsOverTheirTimeWithAttenuationAndScansChosenByIndex) {
+    const ScanReadResult first = ReadScanFile(Fixture("two_scans.ras"));
+    ASSERT_TRUE(first.Scan) << first.Problem;
+    EXPECT_EQ(first.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_EQ(first.Scan->ScanType, "TwoThetaOmega");
+    EXPECT_THAT(first.Scan->X, ElementsAre(65.9, 65.905, 65.91, 65.915));
+    // A continuous scan counts step / speed = 0.005 / 0.6 min = 0.5 s a point.
+    EXPECT_THAT(first.Scan->Intensity, ElementsAre(8, 200, 20000, 0));
+    EXPECT_THAT(first.Scan->Errors, ElementsAre(4, 20, 4000, 0));
+    EXPECT_DOUBLE_EQ(first.Scan->WavelengthAngstrom, 1.540593);
+
+    const ScanReadResult second = ReadScanFile(Fixture("two_scans.ras"), 1);
+    ASSERT_TRUE(second.Scan) << second.Problem;
+    EXPECT_EQ(second.Scan->Axis, ScanAxis::Omega);
+    EXPECT_THAT(second.Scan->Intensity, ElementsAre(10, 300, 10)) << "already in counts per second";
+    EXPECT_TRUE(second.Scan->Errors.empty());
+}
+
+TEST(TextScanReader, CommentsSeparatorsAndAStatedAxis) {
+    const ScanReadResult plain = ReadScanFile(Fixture("columns.txt"));
+    ASSERT_TRUE(plain.Scan) << plain.Problem;
+    EXPECT_FALSE(plain.Scan->AxisStated) << "two bare columns do not say what the angle is";
+    EXPECT_THAT(plain.Scan->X, ElementsAre(65.9, 65.95, 66.0, 66.05));
+    EXPECT_THAT(plain.Scan->Intensity, ElementsAre(10, 20, 1000, 20));
+    EXPECT_EQ(plain.Scan->ErrorSource, ScanErrors::None);
+
+    const ScanReadResult stated = ReadScanFile(Fixture("stated_axis.txt"));
+    ASSERT_TRUE(stated.Scan) << stated.Problem;
+    EXPECT_TRUE(stated.Scan->AxisStated);
+    EXPECT_EQ(stated.Scan->Axis, ScanAxis::Omega);
+    EXPECT_THAT(stated.Scan->Errors, ElementsAre(1, 10, 1));
+    EXPECT_EQ(stated.Scan->ErrorSource, ScanErrors::FromFile);
+}
+
+TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
+    struct Case {
+        const char* File;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        {"bad_count.xrdml", "scan 1: element dataPoints/counts: value 3 \"9x0\" is not a number"},
+        {"no_times.xrdml", "scan 1: element dataPoints: neither commonCountingTime nor countingTimes"},
+        {"short_positions.xrdml", "listPositions: 4 positions for 5 intensities"},
+        {"truncated.xrdml", "truncated.xrdml: byte "},
+        {"bad_column.txt", "bad_column.txt: line 3: column 2 \"1O0\" is not a number"},
+        {"mixed_columns.txt", "mixed_columns.txt: line 2: 2 columns where the lines before have 3"},
+        {"no_such_file.xrdml", "no_such_file.xrdml: no such file"},
+        {"bad_value.ras", "bad_value.ras: line 17: column 2 \"1OO\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        const ScanReadResult read = ReadScanFile(Fixture(c.File));
+        EXPECT_FALSE(read.Scan) << c.File;
+        EXPECT_THAT(read.Problem, HasSubstr(c.Message)) << c.File;
+        EXPECT_THAT(read.Problem, HasSubstr(Fixture(c.File))) << "the message names the file";
+    }
+}
+
+TEST(ScanReaders, BytesThatAreNoScanAreRefused) {
+    struct Case {
+        std::string Bytes;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        {"", "fewer than two points"},
+        {"<html><body/></html>", "no xrdMeasurements element"},
+        {"<xrdMeasurements><xrdMeasurement/></xrdMeasurements>", "the file holds no scan"},
+        {"66 1e400\n67 1\n", "line 1: column 2 \"1e400\" is not a number"},
+        {"66 -1\n67 1\n", "line 1: the intensity is negative"},
+        {"66 1 2 3\n", "line 1: more than three columns"},
+        {"*RAS_DATA_START\n*RAS_INT_START\n1 2\n", "the scan from line 1 does not end"},
+        {"*RAS_DATA_START\n1 2\n", "line 2: a value outside *RAS_INT_START ... *RAS_INT_END"},
+        {"*RAS_DATA_START\n*RAS_INT_START\n1 2\n2 3\n*RAS_INT_END\n*RAS_DATA_END\n",
+         "scan 1: counts need the counting time"},
+    };
+    for (const Case& c : cases) {
+        const ScanReadResult read = ParseScanBytes(c.Bytes, "scan.dat");
+        EXPECT_FALSE(read.Scan) << c.Bytes;
+        EXPECT_THAT(read.Problem, HasSubstr(c.Message)) << c.Bytes;
+    }
+}
+
+}  // namespace
+}  // namespace velarix
