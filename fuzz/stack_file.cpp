@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "layers/material_composition.h"
 #include "layers/stack_file.h"
 
 namespace {
@@ -26,12 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const StackDescription& stack = *read.Stack;
     Require(!stack.Substrate.empty());
+    Require(stack.SubstrateRoughnessNm >= 0 && stack.SubstrateRoughnessNm <= MAX_ROUGHNESS_NM);
     Require(stack.Surface[0] != 0 || stack.Surface[1] != 0 || stack.Surface[2] != 0);
     for (const StackGroupEntry& group : stack.Groups) {
         Require(group.Repeat >= 1 && group.Repeat <= MAX_REPEAT && !group.Layers.empty());
         for (const StackLayerEntry& layer : group.Layers) {
             Require(layer.ThicknessNm >= 0 && layer.Relaxation >= 0 && layer.Relaxation <= 1);
             Require(layer.Material.X >= 0 && layer.Material.X <= 1);
+            Require(layer.RoughnessNm >= 0 && layer.RoughnessNm <= MAX_ROUGHNESS_NM);
+            Require(!layer.IsAmorphous() || (layer.DensityGcm3 >= MIN_MATERIAL_DENSITY &&
+                                             layer.DensityGcm3 <= MAX_MATERIAL_DENSITY && layer.Relaxation == 0));
         }
     }
     const std::string written = StackText(stack);
