@@ -13,6 +13,7 @@
 #include "cli/dynamical_command.h"
 #include "base/grouped_messages.h"
 #include "cli/layer_stack_command.h"
+#include "cli/optics_commands.h"
 #include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
@@ -135,6 +136,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
     const bool calculates = command.What != CommandLine::Kind::Help && command.What != CommandLine::Kind::Version;
     if (calculates && !args.empty() && IsLayerStackCommand(args))
         return RunLayerStackCommand(args, moduleDirectory, out, messages);
+    if (calculates && !args.empty() && IsOpticsCommand(args.front()))
+        return RunOpticsCommand(args, moduleDirectory, out, messages);
     if (calculates && !args.empty() && IsDynamicalCommand(args.front()))
         return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {

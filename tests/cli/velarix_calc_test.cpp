@@ -466,7 +466,7 @@ TEST_F(VelarixCalcTest, TheProgramsStatusesAndStandardError) {
 
     const Process none = RunProgram({}, folder);
     EXPECT_EQ(none.status, 2);
-    EXPECT_THAT(none.err, HasSubstr("reflections, scan, atom, convert, dynamical, rocking or crystals"));
+    EXPECT_THAT(none.err, HasSubstr("reflections, scan, atom, convert, dynamical, rocking, reflectivity, transmission or crystals"));
 }
 
 // Standard output into a file beyond the file-size limit (ulimit -f): the default action of
