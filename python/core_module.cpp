@@ -49,6 +49,7 @@
 #include "core/chantler_data_file.h"
 #include "core/chantler_tables.h"
 #include "cli/command_line.h"
+#include "python/optics_module.h"
 
 namespace py = pybind11;
 
@@ -765,4 +766,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("density_and_volume", &vp::DensityAndVolume);
     m.def("stack_curve", &vp::StackCurve);
     m.def("stack_layers", &vp::StackLayers);
+    vp::RegisterOptics(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::Anomalous,
+                           [](const std::string& problem) { throw vp::Refused(problem); }, &vp::DataFolder,
+                           &vp::Collector::TrimmedMessage});
 }
