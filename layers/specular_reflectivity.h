@@ -15,6 +15,8 @@
 // surface under the films.
 
 #include <complex>
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "layers/optical_constants.h"
@@ -44,8 +46,18 @@ public:
     double AtAngle(double omegaRadians) const;
     // The same at k_z = k sin(omega) in vacuum, 1/Å.
     double AtNormalWaveVector(double kz) const;
+    // R at each angle, into reflectivity (as many).
+    void AtAngles(std::span<const double> omegaRadians, std::span<double> reflectivity) const;
 
 private:
+    static constexpr std::size_t BLOCK = 256;  // points worked on together
+    // Made twice by GCC, for AVX2 (four points per instruction, where the processor has it)
+    // and for any x86-64; the program picks one when it starts.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+    __attribute__((target_clones("avx2", "default")))
+#endif
+    void Evaluate(const double* kz, double* reflectivity, std::size_t count) const;
+
     struct Medium {
         std::complex<double> Potential;  // k^2 (1 - n^2), 1/Å^2
         double Thickness = 0;            // Å

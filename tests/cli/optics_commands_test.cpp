@@ -56,7 +56,7 @@ TEST_F(OpticsCommandsTest, ReflectivityOfTheExampleOnEachAxis) {
     const double q1 = 2 * k * std::sin(0.5 * M_PI / 180);
     ASSERT_EQ(omega.Status, EXIT_DONE) << omega.Messages;
     EXPECT_EQ(omega.Lines.at(0), "omega\treflectivity");
-    EXPECT_EQ(Column(omega, 1), Column(twoTheta, 1));
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(Column(omega, 1).at(i), Column(twoTheta, 1).at(i), 2e-8);
     char text[64];
     std::snprintf(text, sizeof text, "%.17g:%.17g:1", q1, q1);
     qs.push_back(text);

@@ -150,14 +150,15 @@ TEST(SpecularReflectivityTest, ResolutionFootprintScaleAndBackground) {
     ReflectivityInstrument instrument;
     const std::vector<double> plain = ComputeReflectivityCurve(model, ReflectivityAxis::TwoTheta, twoTheta, instrument);
     for (std::size_t i = 0; i < twoTheta.size(); ++i)
-        EXPECT_EQ(plain[i], model.AtAngle(twoTheta[i] / 2 * RADIANS_PER_DEGREE));
+        EXPECT_NEAR(plain[i], model.AtAngle(twoTheta[i] / 2 * RADIANS_PER_DEGREE), 1e-12 * plain[i]);
     // The axes name the same points.
     std::vector<double> omega, q;
     for (const double t : twoTheta) {
         omega.push_back(t / 2);
         q.push_back(2 * TWO_PI / WAVELENGTH * std::sin(t / 2 * RADIANS_PER_DEGREE));
     }
-    EXPECT_EQ(ComputeReflectivityCurve(model, ReflectivityAxis::Omega, omega, instrument), plain);
+    const std::vector<double> inOmega = ComputeReflectivityCurve(model, ReflectivityAxis::Omega, omega, instrument);
+    for (std::size_t i = 0; i < omega.size(); ++i) EXPECT_NEAR(inOmega[i], plain[i], 1e-12 * plain[i]);
     const std::vector<double> inQ = ComputeReflectivityCurve(model, ReflectivityAxis::Q, q, instrument);
     for (std::size_t i = 0; i < q.size(); ++i) EXPECT_NEAR(inQ[i], plain[i], 1e-9 * plain[i]);
 
