@@ -63,25 +63,30 @@ Problem ReadAnomalousOption(std::string_view value, AnomalousSource& source) {
     return std::nullopt;
 }
 
+// --range, --energy and --anomalous, which both commands take.
+std::map<std::string_view, OptionReader> SharedOptions(OpticsArguments& request, std::string& why) {
+    return {{"--range", [&](std::string_view v) -> Problem { request.Range = v; return std::nullopt; }},
+            {"--energy",
+             [&](std::string_view v) -> Problem {
+                 double energy = 0;
+                 if (auto p = Take(ReadOpticsEnergy(v, &why), energy, why)) return p;
+                 request.EnergyKev = energy;
+                 return std::nullopt;
+             }},
+            {"--anomalous", [&](std::string_view v) { return ReadAnomalousOption(v, request.Anomalous); }}};
+}
+
 Problem ParseReflectivity(std::span<const std::string_view> args, OpticsArguments& request) {
     std::optional<std::string_view> axis;
     std::string why;
-    Problem problem = ReadOptions(
-        args, {{"--layers",
+    std::map<std::string_view, OptionReader> options = SharedOptions(request, why);
+    options.insert({{"--layers",
                 [&](std::string_view v) -> Problem {
                     if (v.empty()) return "the stack file name is empty";
                     request.StackPath = v;
                     return std::nullopt;
                 }},
-               {"--range", [&](std::string_view v) -> Problem { request.Range = v; return std::nullopt; }},
                {"--axis", [&](std::string_view v) -> Problem { axis = v; return std::nullopt; }},
-               {"--energy",
-                [&](std::string_view v) -> Problem {
-                    double energy = 0;
-                    if (auto p = Take(ReadOpticsEnergy(v, &why), energy, why)) return p;
-                    request.EnergyKev = energy;
-                    return std::nullopt;
-                }},
                {"--resolution",
                 [&](std::string_view v) {
                     return Take(ReadReflectivityResolution(v, &why), request.Instrument.ResolutionDegrees, why);
@@ -93,9 +98,8 @@ Problem ParseReflectivity(std::span<const std::string_view> args, OpticsArgument
                     request.Instrument.SampleLengthMm = footprint.first;
                     request.Instrument.BeamWidthMm = footprint.second;
                     return std::nullopt;
-                }},
-               {"--anomalous", [&](std::string_view v) { return ReadAnomalousOption(v, request.Anomalous); }}});
-    if (problem) return problem;
+                }}});
+    if (Problem problem = ReadOptions(args, options)) return problem;
     if (request.StackPath.empty()) return "reflectivity needs --layers STACK";
     if (axis)
         if (auto p = Take(ReadReflectivityAxis(*axis, &why), request.Axis, why)) return p;
@@ -104,24 +108,14 @@ Problem ParseReflectivity(std::span<const std::string_view> args, OpticsArgument
 
 Problem ParseTransmission(std::span<const std::string_view> args, OpticsArguments& request) {
     std::string why;
-    Problem problem = ReadOptions(
-        args, {{"--filter",
-                [&](std::string_view v) -> Problem {
-                    std::optional<FilterText> filter = ReadFilterText(v, &why);
-                    if (!filter) return why;
-                    request.Filters.push_back(std::move(*filter));
-                    return std::nullopt;
-                }},
-               {"--range", [&](std::string_view v) -> Problem { request.Range = v; return std::nullopt; }},
-               {"--energy",
-                [&](std::string_view v) -> Problem {
-                    double energy = 0;
-                    if (auto p = Take(ReadOpticsEnergy(v, &why), energy, why)) return p;
-                    request.EnergyKev = energy;
-                    return std::nullopt;
-                }},
-               {"--anomalous", [&](std::string_view v) { return ReadAnomalousOption(v, request.Anomalous); }}});
-    if (problem) return problem;
+    std::map<std::string_view, OptionReader> options = SharedOptions(request, why);
+    options.insert({"--filter", [&](std::string_view v) -> Problem {
+                        std::optional<FilterText> filter = ReadFilterText(v, &why);
+                        if (!filter) return why;
+                        request.Filters.push_back(std::move(*filter));
+                        return std::nullopt;
+                    }});
+    if (Problem problem = ReadOptions(args, options)) return problem;
     if (request.Filters.empty()) return "transmission needs at least one --filter MATERIAL:THICKNESS_UM";
     if (request.Range && request.EnergyKev) return "give either --energy or --range, not both";
     return std::nullopt;
