@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,38 @@ py::list Trimmed(const OpticsModuleSupport& support, const std::vector<std::stri
     py::list list;
     for (const std::string& text : texts) list.append(support.Trim(text));
     return list;
+}
+
+// The filters of --filter texts: a formula with its density, or a crystal of the library (or a
+// structure file, relative to the working folder).
+std::vector<Filter> ResolveFilters(const OpticsModuleSupport& s, const std::vector<std::string>& filterTexts,
+                                   Reporter& messages) {
+    if (filterTexts.empty()) s.Refuse("give at least one filter");
+    std::vector<FilterText> texts;
+    std::string problem;
+    for (const std::string& text : filterTexts) {
+        std::optional<FilterText> read = ReadFilterText(text, &problem);
+        if (!read) s.Refuse(problem);
+        texts.push_back(std::move(*read));
+    }
+    const ElementTables& tables = s.Tables();
+    std::vector<LibraryCrystal> library;
+    if (const auto folder = FindCrystalLibrary(s.DataFolder())) library = ReadCrystalLibrary(*folder, messages);
+    const MaterialLookup lookup = LibraryMaterialLookup(library, std::filesystem::current_path(), messages);
+    std::vector<Filter> filters;
+    for (const FilterText& text : texts) {
+        std::optional<Filter> filter = ResolveFilter(tables, text, lookup, &problem);
+        if (!filter) s.Refuse(text.Material + ": " + problem);
+        filters.push_back(std::move(*filter));
+    }
+    return filters;
+}
+
+void CheckEnergies(const OpticsModuleSupport& s, const std::vector<double>& energies) {
+    for (const double energy : energies)
+        if (!(energy > 0 && energy <= MAX_OPTICS_ENERGY_KEV))
+            s.Refuse("the energies must be numbers of keV above 0 and at most " + FormatNumber(MAX_OPTICS_ENERGY_KEV) +
+                     ", not " + FormatNumber(energy));
 }
 
 }  // namespace
@@ -97,30 +130,12 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
                                         std::optional<std::vector<double>> given, const std::string& anomalous) {
         const OpticsModuleSupport& s = *shared;
         const std::vector<double> energies = given.value_or(std::vector<double>{DEFAULT_OPTICS_ENERGY_KEV});
-        if (filterTexts.empty()) s.Refuse("give at least one filter");
-        for (const double energy : energies)
-            if (!(energy > 0 && energy <= MAX_OPTICS_ENERGY_KEV))
-                s.Refuse("the energies must be numbers of keV above 0 and at most " +
-                         FormatNumber(MAX_OPTICS_ENERGY_KEV) + ", not " + FormatNumber(energy));
-        std::vector<FilterText> texts;
+        CheckEnergies(s, energies);
+        Collector messages;
         std::string problem;
-        for (const std::string& text : filterTexts) {
-            std::optional<FilterText> read = ReadFilterText(text, &problem);
-            if (!read) s.Refuse(problem);
-            texts.push_back(std::move(*read));
-        }
+        const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
         const AnomalousChoice choice = s.Anomalous(anomalous);
         const ElementTables& tables = s.Tables();
-        Collector messages;
-        std::vector<LibraryCrystal> library;
-        if (const auto folder = FindCrystalLibrary(s.DataFolder())) library = ReadCrystalLibrary(*folder, messages);
-        const MaterialLookup lookup = LibraryMaterialLookup(library, std::filesystem::current_path(), messages);
-        std::vector<Filter> filters;
-        for (const FilterText& text : texts) {
-            std::optional<Filter> filter = ResolveFilter(tables, text, lookup, &problem);
-            if (!filter) s.Refuse(text.Material + ": " + problem);
-            filters.push_back(std::move(*filter));
-        }
         std::optional<std::vector<double>> transmission;
         {
             py::gil_scoped_release release;
@@ -132,6 +147,38 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
         out["transmission"] = Array(*transmission);
         out["warnings"] = Trimmed(s, messages.Texts);
         return out;
+    });
+
+    // The thickness (µm) of filter `which` that makes the filters pass `wanted` at the energy.
+    module.def("transmission_thickness", [shared](const std::vector<std::string>& filterTexts, std::size_t which,
+                                                  double wanted, std::optional<double> energy,
+                                                  const std::string& anomalous) {
+        const OpticsModuleSupport& s = *shared;
+        const double energyKev = energy.value_or(DEFAULT_OPTICS_ENERGY_KEV);
+        CheckEnergies(s, {energyKev});
+        Collector messages;
+        const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
+        if (which >= filters.size()) s.Refuse("which names filter 0 to " + std::to_string(filters.size() - 1));
+        std::string problem;
+        const std::optional<double> thickness = ThicknessForTransmission(
+            s.Tables(), filters, which, wanted, energyKev, s.Anomalous(anomalous), messages, &problem);
+        if (!thickness) s.Refuse(problem);
+        return py::make_tuple(*thickness, Trimmed(s, messages.Texts));
+    });
+
+    // The energies within the ascending grid at which the filters pass `wanted`.
+    module.def("transmission_energies", [shared](const std::vector<std::string>& filterTexts, double wanted,
+                                                 const std::vector<double>& grid, const std::string& anomalous) {
+        const OpticsModuleSupport& s = *shared;
+        CheckEnergies(s, grid);
+        if (!std::is_sorted(grid.begin(), grid.end())) s.Refuse("the energies must rise");
+        Collector messages;
+        const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
+        std::string problem;
+        const std::optional<std::vector<double>> energies = EnergiesForTransmission(
+            s.Tables(), filters, wanted, grid, s.Anomalous(anomalous), messages, &problem);
+        if (!energies) s.Refuse(problem);
+        return py::make_tuple(Array(*energies), Trimmed(s, messages.Texts));
     });
 }
 

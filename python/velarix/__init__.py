@@ -32,7 +32,7 @@ from . import _core
 __all__ = [
     "VelarixError", "VelarixWarning", "Structure", "ReflectionTable", "read_structure", "crystal", "crystals",
     "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers", "reflectivity",
-    "transmission",
+    "transmission", "transmission_thickness", "transmission_energies",
 ]
 
 VelarixError = _core.Refused
@@ -555,15 +555,8 @@ def reflectivity(stack, x=None, axis="2theta", energy=None, resolution=0.0, foot
     return dict(result)
 
 
-def transmission(filters, energies=None, anomalous="cl"):
-    """The transmission of filters together, as ``velarix-calc transmission``.
-
-    ``filters`` is one filter or a list of them, each the text of ``--filter`` ("Al:100": a
-    crystal of the library and its thickness in µm; "C22H10N2O5/1.42:25": a formula, its density
-    in g/cm³ and the thickness) or a tuple (material, thickness_um) or (formula, density,
-    thickness_um). ``energies`` in keV (default Cu Kα1). The attenuation is photoabsorption plus
-    incoherent and coherent scattering. Returns a dict of arrays energy and transmission.
-    """
+def _filter_texts(filters):
+    """Filters as the texts of --filter: "Al:100", or tuples (material, µm), (formula, density, µm)."""
     if isinstance(filters, (str, tuple)):
         filters = [filters]
     texts = []
@@ -576,8 +569,47 @@ def transmission(filters, energies=None, anomalous="cl"):
             texts.append(f"{f[0]}/{_float('density', f[1])!r}:{_float('thickness', f[2])!r}")
         else:
             raise VelarixError(f"a filter is a text MATERIAL:THICKNESS_UM or a tuple, not {f!r}")
+    return texts
+
+
+def transmission(filters, energies=None, anomalous="cl"):
+    """The transmission of filters together, as ``velarix-calc transmission``.
+
+    ``filters`` is one filter or a list of them, each the text of ``--filter`` ("Al:100": a
+    crystal of the library and its thickness in µm; "C22H10N2O5/1.42:25": a formula, its density
+    in g/cm³ and the thickness) or a tuple (material, thickness_um) or (formula, density,
+    thickness_um). ``energies`` in keV (default Cu Kα1). The attenuation is photoabsorption plus
+    incoherent and coherent scattering. Returns a dict of arrays energy and transmission.
+    """
+    texts = _filter_texts(filters)
     values = None if energies is None else _np.atleast_1d(_np.asarray(energies, dtype=float)).tolist()
     _ensure_data()
     result = _core.transmission(texts, values, str(anomalous))
     _warn(result.pop("warnings"))
     return dict(result)
+
+
+def transmission_thickness(filters, which, wanted, energy=None, anomalous="cl"):
+    """The thickness in µm of filter number ``which`` (from 0) at which all the filters together
+    pass the share ``wanted`` (above 0, at most 1) at ``energy`` keV (default Cu Kα1), the other
+    filters as given. ``filters`` as for :func:`transmission`.
+    """
+    texts = _filter_texts(filters)
+    _ensure_data()
+    thickness, messages = _core.transmission_thickness(texts, int(which), _float("wanted", wanted),
+                                                       _optional_float("energy", energy), str(anomalous))
+    _warn(messages)
+    return thickness
+
+
+def transmission_energies(filters, wanted, energies, anomalous="cl"):
+    """The energies (keV) within the rising grid ``energies`` at which the filters together pass
+    the share ``wanted`` (between 0 and 1), each found between two neighbouring grid energies on
+    either side of it; an absorption edge inside the grid makes a crossing of its own.
+    """
+    texts = _filter_texts(filters)
+    grid = _np.atleast_1d(_np.asarray(energies, dtype=float)).tolist()
+    _ensure_data()
+    found, messages = _core.transmission_energies(texts, _float("wanted", wanted), grid, str(anomalous))
+    _warn(messages)
+    return found

@@ -86,3 +86,21 @@ def test_transmission_refusals(filters, energies, words):
 def test_stack_with_films_is_refused_by_diffraction():
     with pytest.raises(velarix.VelarixError, match="amorphous film SiO2 is for reflectivity"):
         velarix.stack_rocking_curve(STACK, [0, 0, 4])
+
+
+def test_thickness_and_energies_for_a_wanted_transmission():
+    filters = ["Al:100", ("C22H10N2O5", 1.42, 25)]
+    thickness = velarix.transmission_thickness(filters, 0, 0.1, energy=10)
+    solved = velarix.transmission([f"Al:{thickness!r}", filters[1]], [10])["transmission"][0]
+    assert solved == pytest.approx(0.1, rel=1e-9)
+    with pytest.raises(velarix.VelarixError, match="other filters alone pass"):
+        velarix.transmission_thickness(["Al:1000", "Al:5"], 1, 0.5, energy=8)
+    with pytest.raises(velarix.VelarixError, match="which names filter 0 to 1"):
+        velarix.transmission_thickness(filters, 2, 0.5)
+    # Through 10 µm of copper: up with the energy, down at the K edge (8.98 keV), up again.
+    grid = np.arange(5, 20, 0.05)
+    crossings = velarix.transmission_energies("Cu/8.96:10", 0.2, grid)
+    assert len(crossings) == 3
+    assert crossings[1] == pytest.approx(8.98, abs=0.02)
+    values = velarix.transmission("Cu/8.96:10", [crossings[0], crossings[2]])["transmission"]
+    np.testing.assert_allclose(values, 0.2, rtol=1e-6)
