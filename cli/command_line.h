@@ -59,8 +59,9 @@ struct ScanArguments {
 // Every command, in the order the usage lists them. The dispatch refuses a name missing here,
 // so a command is reachable only once it is listed, and every message that names the
 // commands lists it too.
-inline constexpr std::array<std::string_view, 9> COMMANDS = {"reflections", "scan",     "atom",     "convert", "dynamical",
-                                                             "rocking",     "crystals", "measured", "fit"};
+inline constexpr std::array<std::string_view, 11> COMMANDS = {
+    "reflections", "scan",         "atom",     "convert",  "dynamical", "rocking",
+    "reflectivity", "transmission", "crystals", "measured", "fit"};
 
 // "reflections, scan, ... or rocking"
 std::string CommandList();

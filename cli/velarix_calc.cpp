@@ -15,6 +15,7 @@
 #include "cli/dynamical_command.h"
 #include "base/grouped_messages.h"
 #include "cli/layer_stack_command.h"
+#include "cli/optics_commands.h"
 #include "cli/structure_input.h"
 #include "core/element_data_file.h"
 #include "core/form_factor.h"
@@ -170,6 +171,8 @@ int RunVelarixCalc(std::span<const std::string_view> args, const std::string& mo
         return RunLayerStackCommand(args, moduleDirectory, out, messages);
     if (calculates && !args.empty() && args.front() == "measured") return RunMeasuredCommand(args, out, messages);
     if (calculates && !args.empty() && args.front() == "fit") return RunFitCommand(args, moduleDirectory, out, messages);
+    if (calculates && !args.empty() && IsOpticsCommand(args.front()))
+        return RunOpticsCommand(args, moduleDirectory, out, messages);
     if (calculates && !args.empty() && IsDynamicalCommand(args.front()))
         return RunDynamicalCommand(args, moduleDirectory, out, messages);
     switch (command.What) {

@@ -467,6 +467,12 @@ double ComputeCrossSectionTerm(const ElementTables& tables, int z, double energy
     return energyEv * ELECTRONS_PER_BARN_EV * std::exp(CubicInLog(&tables.CrossSectionFit2[z][1], logEnergy));
 }
 
+double ComputeCoherentCrossSectionTerm(const ElementTables& tables, int z, double energyEv) {
+    if (z < 1 || z > MAX_ATOMIC_NUMBER) return 0;
+    const double logEnergy = std::log(energyEv / 1000.0);
+    return energyEv * ELECTRONS_PER_BARN_EV * std::exp(CubicInLog(&tables.CrossSectionFit1[z][1], logEnergy));
+}
+
 double AitkenInterpolate(double x, int n, const double* xs, const double* ys, Reporter& reporter) {
     return Interpolate(x, n, [xs](int i) { return xs[i]; }, [ys](int i) { return ys[i]; }, reporter);
 }

@@ -17,6 +17,10 @@ AnomalousFactors ComputeAnomalousFactors(const ElementTables& tables, int z, dou
 // The f''-equivalent of CrossSectionFit2 at the energy (eV): the f_compt term added to f''.
 double ComputeCrossSectionTerm(const ElementTables& tables, int z, double energyEv);
 
+// The same f''-equivalent of the coherent (Rayleigh) cross section, CrossSectionFit1: no
+// computation of f adds it; the attenuation of a filter does.
+double ComputeCoherentCrossSectionTerm(const ElementTables& tables, int z, double energyEv);
+
 // The kind-2 integrand of the f' quadrature at node x, for the node's cross section sigma,
 // photon energy and binding energy in hartree and the cross section at the photon energy
 // (bohr^2). Its guarded cases report their warning and yield a substitute value; exposed so

@@ -37,7 +37,7 @@ struct ElementTables {
     std::array<double, MAX_ATOMIC_NUMBER + 1> ReservedValue{};  // not used
     std::array<std::int8_t, MAX_ATOMIC_NUMBER + 1> OrbitalCount{};
     PerOrbital EdgeEnergy{};         // binding energy, keV
-    Rows<5> CrossSectionFit1{};      // ln sigma polynomial in ln(E/keV), not used
+    Rows<5> CrossSectionFit1{};      // ln sigma polynomial in ln(E/keV), sigma in barns
     Rows<5> CrossSectionFit2{};      // ln sigma polynomial in ln(E/keV), sigma in barns
     std::array<double, MAX_ATOMIC_NUMBER + 1> FPrimeCorrection1{};  // subtracted from f'
     std::array<double, MAX_ATOMIC_NUMBER + 1> FPrimeCorrection2{};  // added to f'

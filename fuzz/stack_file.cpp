@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "layers/material_composition.h"
 #include "layers/stack_file.h"
 
 namespace {
@@ -32,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const StackDescription& stack = *read.Stack;
     Require(!stack.Substrate.empty() && Printable(stack.Substrate));
+    Require(stack.SubstrateRoughnessNm >= 0 && stack.SubstrateRoughnessNm <= MAX_ROUGHNESS_NM);
     long long layers = 0;
     Require(stack.Surface[0] != 0 || stack.Surface[1] != 0 || stack.Surface[2] != 0);
     for (const StackGroupEntry& group : stack.Groups) {
@@ -42,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(Printable(MaterialText(layer.Material)));
             layers += group.Repeat;
             Require(layer.Material.X >= 0 && layer.Material.X <= 1);
+            Require(layer.RoughnessNm >= 0 && layer.RoughnessNm <= MAX_ROUGHNESS_NM);
+            Require(!layer.IsAmorphous() || (layer.DensityGcm3 >= MIN_MATERIAL_DENSITY &&
+                                             layer.DensityGcm3 <= MAX_MATERIAL_DENSITY && layer.Relaxation == 0));
         }
     }
     Require(layers <= MAX_STACK_LAYERS);

@@ -304,10 +304,28 @@ QString CLayerStackPanel::StackText() const {
            LayerLines();
 }
 
+// The page's table holds crystalline layers: a stack with amorphous media, which are for
+// reflectivity, is refused with the line of the first, rather than read as crystal names.
+static std::optional<std::string> AmorphousMediaProblem(const StackDescription& stack) {
+    if (stack.SubstrateIsAmorphous())
+        return "line " + std::to_string(stack.SubstrateLine) + ": the amorphous substrate " + stack.Substrate +
+               " is for reflectivity; the Layers page takes crystalline layers only";
+    for (const StackGroupEntry& group : stack.Groups)
+        for (const StackLayerEntry& layer : group.Layers)
+            if (layer.IsAmorphous())
+                return "line " + std::to_string(layer.Line) + ": the amorphous film " + layer.Material.First +
+                       " is for reflectivity; the Layers page takes crystalline layers only";
+    return std::nullopt;
+}
+
 bool CLayerStackPanel::SetStackText(const QString& text, QString* problem) {
     const StackReadResult read = ParseStackText(ToFileText(text));
     if (!read.Stack) {
         if (problem != nullptr) *problem = FromFileText(read.Problem);
+        return false;
+    }
+    if (const auto amorphous = AmorphousMediaProblem(*read.Stack)) {
+        if (problem != nullptr) *problem = FromFileText(*amorphous);
         return false;
     }
     TakeStack(*read.Stack);
@@ -318,6 +336,10 @@ bool CLayerStackPanel::LoadStack(const QString& path, QString* problem) {
     const StackReadResult read = ReadStackFile(path.toStdString());
     if (!read.Stack) {
         if (problem != nullptr) *problem = QString::fromStdString(read.Problem);
+        return false;
+    }
+    if (const auto amorphous = AmorphousMediaProblem(*read.Stack)) {
+        if (problem != nullptr) *problem = path + QStringLiteral(": ") + FromFileText(*amorphous);
         return false;
     }
     // Structure files named in it are found beside it.

@@ -7,6 +7,8 @@
 
 #include "base/number_parse.h"
 #include "base/text_lines.h"
+#include "layers/material_composition.h"
+#include "structure/chemical_formula.h"
 
 namespace velarix {
 namespace {
@@ -65,6 +67,31 @@ std::optional<MaterialChoice> ReadMaterial(const std::string& text, std::string&
     return material;
 }
 
+// "roughness S": S in nm, 0 to MAX_ROUGHNESS_NM.
+std::optional<double> ReadRoughness(const std::string& text, std::string& problem) {
+    const auto roughness = ReadFiniteNumber(text);
+    if (!roughness || !(*roughness >= 0 && *roughness <= MAX_ROUGHNESS_NM)) {
+        problem = "the roughness must be a number of nm from 0 to " + NumberText(MAX_ROUGHNESS_NM) + ", not " +
+                  Quoted(text);
+        return std::nullopt;
+    }
+    return roughness;
+}
+
+// The formula and density of an amorphous material, checked as the optics will read them.
+bool ReadAmorphous(const std::string& formula, const std::string& density, double& densityGcm3,
+                   std::string& problem) {
+    if (!ParseCompactFormula(formula, &problem)) return false;
+    const auto value = ReadFiniteNumber(density);
+    if (!value || !(*value >= MIN_MATERIAL_DENSITY && *value <= MAX_MATERIAL_DENSITY)) {
+        problem = "the density must be a number of g/cm3 from " + NumberText(MIN_MATERIAL_DENSITY) + " to " +
+                  NumberText(MAX_MATERIAL_DENSITY) + ", not " + Quoted(density);
+        return false;
+    }
+    densityGcm3 = *value;
+    return true;
+}
+
 }  // namespace
 
 std::string LayerThicknessProblem(std::string_view thickness) {
@@ -103,44 +130,92 @@ StackReadResult ParseStackText(std::string_view text) {
             stack.Substrate = words[1];
             stack.SubstrateLine = reader.LineNumber();
             haveSubstrate = true;
-            if (words.size() == 2) continue;
-            if (Lower(words[2]) != "surface" || (words.size() != 6 && words.size() != 7))
-                return fail("after the substrate only: surface H K L");
-            std::vector<int> indices;
-            for (std::size_t i = 3; i < words.size(); ++i) {
-                const auto index = ReadWholeInteger(words[i]);
-                if (!index || std::abs(*index) > 999) return fail("surface takes whole numbers, not " + Quoted(words[i]));
-                indices.push_back(*index);
+            std::size_t next = 2;
+            // "substrate amorphous FORMULA DENSITY": four words or more whose third is no keyword,
+            // which no earlier stack file could hold.
+            if (Lower(words[1]) == "amorphous" && words.size() >= 4 && Lower(words[2]) != "surface" &&
+                Lower(words[2]) != "roughness") {
+                std::string problem;
+                if (!ReadAmorphous(words[2], words[3], stack.SubstrateDensityGcm3, problem)) return fail(problem);
+                stack.Substrate = words[2];
+                next = 4;
             }
-            if (indices.size() == 4) {
-                // h k i l of a hexagonal cell: i = -(h + k).
-                if (indices[2] != -(indices[0] + indices[1]))
-                    return fail("in surface H K I L, I must be -(H + K)");
-                indices.erase(indices.begin() + 2);
+            bool haveSurface = false, haveRoughness = false;
+            while (next < words.size()) {
+                const std::string option = Lower(words[next]);
+                if (option == "roughness" && !haveRoughness && next + 1 < words.size()) {
+                    std::string problem;
+                    const auto roughness = ReadRoughness(words[next + 1], problem);
+                    if (!roughness) return fail(problem);
+                    stack.SubstrateRoughnessNm = *roughness;
+                    haveRoughness = true;
+                    next += 2;
+                    continue;
+                }
+                if (option != "surface" || haveSurface || stack.SubstrateIsAmorphous())
+                    return fail(stack.SubstrateIsAmorphous() ? "after an amorphous substrate only: roughness S"
+                                                             : "after the substrate only: surface H K L, roughness S");
+                haveSurface = true;
+                std::vector<int> indices;
+                for (++next; next < words.size() && indices.size() < 4 && Lower(words[next]) != "roughness"; ++next) {
+                    const auto index = ReadWholeInteger(words[next]);
+                    if (!index || std::abs(*index) > 999)
+                        return fail("surface takes whole numbers, not " + Quoted(words[next]));
+                    indices.push_back(*index);
+                }
+                if (indices.size() < 3) return fail("after the substrate only: surface H K L, roughness S");
+                if (indices.size() == 4) {
+                    // h k i l of a hexagonal cell: i = -(h + k).
+                    if (indices[2] != -(indices[0] + indices[1]))
+                        return fail("in surface H K I L, I must be -(H + K)");
+                    indices.erase(indices.begin() + 2);
+                }
+                if (indices[0] == 0 && indices[1] == 0 && indices[2] == 0) return fail("surface 0 0 0 has no direction");
+                stack.Surface = {indices[0], indices[1], indices[2]};
             }
-            if (indices[0] == 0 && indices[1] == 0 && indices[2] == 0) return fail("surface 0 0 0 has no direction");
-            stack.Surface = {indices[0], indices[1], indices[2]};
             continue;
         }
         if (!haveSubstrate) return fail("the stack starts with its substrate");
-        if (keyword == "layer") {
-            if (words.size() != 3 && words.size() != 5) return fail("layer MATERIAL THICKNESS [relaxation R]");
+        if (keyword == "layer" || keyword == "film") {
+            const bool film = keyword == "film";
+            const std::size_t given = film ? 4 : 3;  // the words before the options
+            if (words.size() < given || (words.size() - given) % 2 != 0)
+                return fail(film ? "film FORMULA DENSITY THICKNESS [roughness S]"
+                                 : "layer MATERIAL THICKNESS [relaxation R] [roughness S]");
             StackLayerEntry layer;
             layer.Line = reader.LineNumber();
             std::string problem;
-            const auto material = ReadMaterial(words[1], problem);
-            if (!material) return fail(problem);
-            layer.Material = *material;
-            const auto thickness = ReadFiniteNumber(words[2]);
+            if (film) {
+                if (!ReadAmorphous(words[1], words[2], layer.DensityGcm3, problem)) return fail(problem);
+                layer.Material.First = words[1];
+            } else {
+                const auto material = ReadMaterial(words[1], problem);
+                if (!material) return fail(problem);
+                layer.Material = *material;
+            }
+            const std::string& thicknessText = words[given - 1];
+            const auto thickness = ReadFiniteNumber(thicknessText);
             if (!thickness || !(*thickness >= 0 && *thickness <= MAX_LAYER_THICKNESS_NM))
-                return fail(LayerThicknessProblem(words[2]));
+                return fail(LayerThicknessProblem(thicknessText));
             layer.ThicknessNm = *thickness;
-            if (words.size() == 5) {
-                if (Lower(words[3]) != "relaxation") return fail("after the thickness only: relaxation R");
-                const auto relaxation = ReadFiniteNumber(words[4]);
-                if (!relaxation || !(*relaxation >= 0 && *relaxation <= 1))
-                    return fail("the relaxation must lie between 0 and 1, not " + Quoted(words[4]));
-                layer.Relaxation = *relaxation;
+            bool haveRelaxation = false, haveRoughness = false;
+            for (std::size_t i = given; i < words.size(); i += 2) {
+                const std::string option = Lower(words[i]);
+                if (option == "relaxation" && !film && !haveRelaxation) {
+                    const auto relaxation = ReadFiniteNumber(words[i + 1]);
+                    if (!relaxation || !(*relaxation >= 0 && *relaxation <= 1))
+                        return fail("the relaxation must lie between 0 and 1, not " + Quoted(words[i + 1]));
+                    layer.Relaxation = *relaxation;
+                    haveRelaxation = true;
+                } else if (option == "roughness" && !haveRoughness) {
+                    const auto roughness = ReadRoughness(words[i + 1], problem);
+                    if (!roughness) return fail(problem);
+                    layer.RoughnessNm = *roughness;
+                    haveRoughness = true;
+                } else {
+                    return fail(film ? "after the thickness only: roughness S"
+                                     : "after the thickness only: relaxation R, roughness S");
+                }
             }
             writtenOut += open ? open->Repeat : 1;
             if (writtenOut > MAX_STACK_LAYERS) return fail(StackLayerCountProblem());
@@ -161,7 +236,7 @@ StackReadResult ParseStackText(std::string_view text) {
             stack.Groups.push_back(std::move(*open));
             open.reset();
         } else {
-            return fail("unknown keyword " + Quoted(words.front()) + " (substrate, layer, repeat, end)");
+            return fail("unknown keyword " + Quoted(words.front()) + " (substrate, layer, film, repeat, end)");
         }
     }
     if (open) return fail("the repeat group begun on line " + std::to_string(open->Line) + " has no end");
@@ -194,15 +269,24 @@ StackReadResult ReadStackFile(const std::string& path) {
 std::string StackText(const StackDescription& stack) {
     std::string text = "# Velarix layer stack: from the substrate up; thicknesses in nm\n";
     const SurfaceIndices& s = stack.Surface;
-    text += "substrate " + stack.Substrate + " surface " + std::to_string(s[0]) + " " + std::to_string(s[1]) + " " +
-            std::to_string(s[2]) + "\n";
+    const auto roughness = [](double nm) { return nm != 0 ? " roughness " + NumberText(nm) : std::string(); };
+    if (stack.SubstrateIsAmorphous())
+        text += "substrate amorphous " + stack.Substrate + " " + NumberText(stack.SubstrateDensityGcm3);
+    else
+        text += "substrate " + stack.Substrate + " surface " + std::to_string(s[0]) + " " + std::to_string(s[1]) +
+                " " + std::to_string(s[2]);
+    text += roughness(stack.SubstrateRoughnessNm) + "\n";
     for (const StackGroupEntry& group : stack.Groups) {
         const bool repeated = group.Repeated || group.Repeat != 1 || group.Layers.size() != 1;
         if (repeated) text += "repeat " + std::to_string(group.Repeat) + "\n";
         for (const StackLayerEntry& layer : group.Layers) {
-            text += "layer " + MaterialText(layer.Material) + " " + NumberText(layer.ThicknessNm);
+            if (layer.IsAmorphous())
+                text += "film " + layer.Material.First + " " + NumberText(layer.DensityGcm3) + " " +
+                        NumberText(layer.ThicknessNm);
+            else
+                text += "layer " + MaterialText(layer.Material) + " " + NumberText(layer.ThicknessNm);
             if (layer.Relaxation != 0) text += " relaxation " + NumberText(layer.Relaxation);
-            text += "\n";
+            text += roughness(layer.RoughnessNm) + "\n";
         }
         if (repeated) text += "end\n";
     }

@@ -9,6 +9,14 @@
 //   layer GaAs 5
 //   layer AlAs 5
 //   end
+//   film SiO2 2.2 3.5 roughness 0.4   # amorphous: formula, density g/cm3, thickness nm
+//
+// For reflectivity, films may be amorphous, given by a formula (fractional amounts allowed:
+// Co0.5Fe0.5) and a density, and every interface may be rough: "roughness S" (rms, nm) after
+// a layer or film gives that of its upper interface, after the substrate that of its surface.
+// An amorphous substrate is written "substrate amorphous FORMULA DENSITY [roughness S]".
+// Only reflectivity sees roughness; the diffraction of a stack refuses amorphous films and
+// substrates.
 //
 // Keywords are case-insensitive; commas count as blanks. A material is a name of the crystal
 // library or the path of a .struct or .cif file (relative to the stack file's folder); only a
@@ -37,9 +45,12 @@ struct MaterialChoice {
 std::string MaterialText(const MaterialChoice& material);
 
 struct StackLayerEntry {
-    MaterialChoice Material;
+    MaterialChoice Material;  // for an amorphous film, First holds its formula
     double ThicknessNm = 0;
     double Relaxation = 0;
+    double DensityGcm3 = 0;  // above 0: an amorphous film ("film" line)
+    double RoughnessNm = 0;  // rms, of the upper interface
+    bool IsAmorphous() const { return DensityGcm3 > 0; }
     int Line = 0;  // where the file has it; 0 when not read from a file
 };
 
@@ -51,9 +62,12 @@ struct StackGroupEntry {
 };
 
 struct StackDescription {
-    std::string Substrate;
+    std::string Substrate;  // for an amorphous substrate, its formula
     SurfaceIndices Surface = {0, 0, 1};
     int SubstrateLine = 0;
+    double SubstrateDensityGcm3 = 0;  // above 0: an amorphous substrate
+    double SubstrateRoughnessNm = 0;  // rms, of its surface
+    bool SubstrateIsAmorphous() const { return SubstrateDensityGcm3 > 0; }
     std::vector<StackGroupEntry> Groups;
 };
 
@@ -68,6 +82,7 @@ inline constexpr long long MAX_STACK_LAYERS = 1'000'000;
 // The reader's refusals, shared by every place a stack is typed or read.
 std::string LayerThicknessProblem(std::string_view thickness);
 std::string StackLayerCountProblem();
+inline constexpr double MAX_ROUGHNESS_NM = 1000;
 
 struct StackReadResult {
     std::optional<StackDescription> Stack;

@@ -28,6 +28,17 @@ std::optional<LayerStack> ResolveStack(const StackDescription& description, cons
         return &known.emplace(name, std::move(*looked)).first->second;
     };
 
+    // Amorphous media reflect X-rays but diffract none, and what their absorption does to the
+    // crystal's curve is not modelled: refused rather than left out unseen.
+    if (description.SubstrateIsAmorphous())
+        return refuse(description.SubstrateLine, "the amorphous substrate " + description.Substrate +
+                                                     " has no Bragg reflection; diffraction takes a crystal substrate");
+    for (const StackGroupEntry& group : description.Groups)
+        for (const StackLayerEntry& entry : group.Layers)
+            if (entry.IsAmorphous())
+                return refuse(entry.Line, "the amorphous film " + entry.Material.First +
+                                              " is for reflectivity; diffraction takes crystalline layers only");
+
     LayerStack stack;
     stack.Surface = description.Surface;
     const EpitaxialMaterial* substrate = material(description.Substrate);

@@ -61,6 +61,7 @@
 #include "cli/command_line.h"
 #include "python/reflection_columns.h"
 #include "python/measured_bindings.h"
+#include "python/optics_module.h"
 
 namespace py = pybind11;
 
@@ -850,4 +851,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("stack_layers", &vp::StackLayers);
     vp::BindMeasuredScans(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::DataFolder,
                               &vp::Anomalous, [](const std::string& text) { throw vp::Refused(text); }});
+    vp::RegisterOptics(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::Anomalous,
+                           [](const std::string& problem) { throw vp::Refused(problem); }, &vp::DataFolder,
+                           &vp::Collector::TrimmedMessage});
 }

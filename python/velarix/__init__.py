@@ -33,6 +33,7 @@ from . import _core
 __all__ = [
     "VelarixError", "VelarixWarning", "Structure", "ReflectionTable", "read_structure", "crystal", "crystals",
     "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers", "read_scan", "fit_stack",
+    "reflectivity", "transmission", "transmission_thickness", "transmission_energies",
 ]
 
 VelarixError = _core.Refused
@@ -628,3 +629,91 @@ def fit_stack(stack, measured, hkl, vary=(), fix=(), range=None, scan=1, axis=No
     if output is not None:
         _core.write_stack_text(os.fspath(output), result["stack_text"])
     return dict(result)
+def reflectivity(stack, x=None, axis="2theta", energy=None, resolution=0.0, footprint=None, scale=1.0,
+                 background=0.0, anomalous="cl"):
+    """The specular X-ray reflectivity of a stack file's films, as ``velarix-calc reflectivity``.
+
+    ``stack`` is a stack file: crystalline layers (names of the crystal library, structure files,
+    alloys A:B:x, with the density of their cell), amorphous films (``film SiO2 2.2 3.5
+    roughness 0.4``: formula, density g/cm³, thickness nm, rms roughness nm) and the roughness
+    of every interface. ``x`` are the points on ``axis``: "2theta" or "omega" in degrees (ω the
+    grazing angle, 2θ = 2ω), or "q" = 4π sin ω / λ in 1/Å (default: 0 to 6 degrees of 2θ in steps
+    of 0.005). ``energy`` in keV (default Cu Kα1), ``resolution`` the FWHM of a Gaussian in
+    degrees of ω, ``footprint`` (sample length, beam width) in mm, ``scale`` and ``background``
+    as in scale × R + background; ``anomalous`` the source of f′ and f″ ("cl" or "chantler").
+    Returns a dict of arrays: the axis (named as ``axis``) and reflectivity.
+    """
+    points = None if x is None else _np.atleast_1d(_np.asarray(x, dtype=float)).tolist()
+    area = None
+    if footprint is not None:
+        try:
+            length, width = footprint
+        except (TypeError, ValueError):
+            raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
+        area = (_float("footprint", length), _float("footprint", width))
+    _ensure_data()
+    result = _core.reflectivity(os.fspath(stack), points, str(axis), _optional_float("energy", energy),
+                                _float("resolution", resolution), area, _float("scale", scale),
+                                _float("background", background), str(anomalous))
+    _warn(result.pop("warnings"))
+    return dict(result)
+
+
+def _filter_texts(filters):
+    """Filters as the texts of --filter: "Al:100", or tuples (material, µm), (formula, density, µm)."""
+    if isinstance(filters, (str, tuple)):
+        filters = [filters]
+    texts = []
+    for f in filters:
+        if isinstance(f, str):
+            texts.append(f)
+        elif isinstance(f, tuple) and len(f) == 2:
+            texts.append(f"{f[0]}:{_float('thickness', f[1])!r}")
+        elif isinstance(f, tuple) and len(f) == 3:
+            texts.append(f"{f[0]}/{_float('density', f[1])!r}:{_float('thickness', f[2])!r}")
+        else:
+            raise VelarixError(f"a filter is a text MATERIAL:THICKNESS_UM or a tuple, not {f!r}")
+    return texts
+
+
+def transmission(filters, energies=None, anomalous="cl"):
+    """The transmission of filters together, as ``velarix-calc transmission``.
+
+    ``filters`` is one filter or a list of them, each the text of ``--filter`` ("Al:100": a
+    crystal of the library and its thickness in µm; "C22H10N2O5/1.42:25": a formula, its density
+    in g/cm³ and the thickness) or a tuple (material, thickness_um) or (formula, density,
+    thickness_um). ``energies`` in keV (default Cu Kα1). The attenuation is photoabsorption plus
+    incoherent and coherent scattering. Returns a dict of arrays energy and transmission.
+    """
+    texts = _filter_texts(filters)
+    values = None if energies is None else _np.atleast_1d(_np.asarray(energies, dtype=float)).tolist()
+    _ensure_data()
+    result = _core.transmission(texts, values, str(anomalous))
+    _warn(result.pop("warnings"))
+    return dict(result)
+
+
+def transmission_thickness(filters, which, wanted, energy=None, anomalous="cl"):
+    """The thickness in µm of filter number ``which`` (from 0) at which all the filters together
+    pass the share ``wanted`` (above 0, at most 1) at ``energy`` keV (default Cu Kα1), the other
+    filters as given. ``filters`` as for :func:`transmission`.
+    """
+    texts = _filter_texts(filters)
+    _ensure_data()
+    thickness, messages = _core.transmission_thickness(texts, int(which), _float("wanted", wanted),
+                                                       _optional_float("energy", energy), str(anomalous))
+    _warn(messages)
+    return thickness
+
+
+def transmission_energies(filters, wanted, energies, anomalous="cl"):
+    """The energies (keV) within the rising grid ``energies`` at which the filters together pass
+    the share ``wanted`` (between 0 and 1), each found between two neighbouring grid energies on
+    either side of it; an absorption edge inside the grid makes a crossing of its own.
+    """
+    texts = _filter_texts(filters)
+    grid = _np.atleast_1d(_np.asarray(energies, dtype=float)).tolist()
+    _ensure_data()
+    found, messages = _core.transmission_energies(texts, _float("wanted", wanted), grid, str(anomalous))
+    _warn(messages)
+    return found

@@ -168,10 +168,10 @@ using A = std::vector<std::string_view>;
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageErrorTest,
     ::testing::Values(
-        BadArguments{A{}, "say what to calculate: reflections, scan, atom, convert, dynamical, rocking, crystals, measured or fit"},
+        BadArguments{A{}, "say what to calculate: reflections, scan, atom, convert, dynamical, rocking, reflectivity, transmission, crystals, measured or fit"},
         BadArguments{A{"reflect"},
                      "unknown command \"reflect\"; the commands are reflections, scan, atom, convert, dynamical, rocking, "
-                     "crystals, measured or fit"},
+                     "reflectivity, transmission, crystals, measured or fit"},
         BadArguments{A{"reflections", "--hkl", "1", "1", "1"}, "structure file"},
         BadArguments{A{"reflections", "f"}, "--hkl"},
         BadArguments{A{"reflections", "f", "g", "--hkl", "1", "1", "1"}, "one structure file"},

@@ -476,7 +476,7 @@ TEST_F(VelarixCalcTest, TheProgramsStatusesAndStandardError) {
 
     const Process none = RunProgram({}, folder);
     EXPECT_EQ(none.status, 2);
-    EXPECT_THAT(none.err, HasSubstr("reflections, scan, atom, convert, dynamical, rocking, crystals, measured or fit"));
+    EXPECT_THAT(none.err, HasSubstr("reflections, scan, atom, convert, dynamical, rocking, reflectivity, transmission, crystals, measured or fit"));
 }
 
 // Standard output into a file beyond the file-size limit (ulimit -f): the default action of

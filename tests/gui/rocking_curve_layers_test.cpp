@@ -166,6 +166,11 @@ private slots:
         CLayerStackPanel* stack = dialog->Layers();
         QString problem;
         Answering yes(QMessageBox::Yes);
+        // Amorphous films are for reflectivity: refused with their line, not read as crystals.
+        QVERIFY(!stack->SetStackText("substrate InP\nlayer InP 5\nfilm SiO2 2.2 3\n", &problem));
+        QVERIFY2(problem.contains("line 3: the amorphous film SiO2 is for reflectivity"), qPrintable(problem));
+        QVERIFY(!stack->SetStackText("substrate amorphous SiO2 2.2\n", &problem));
+        QVERIFY2(problem.contains("line 1: the amorphous substrate SiO2"), qPrintable(problem));
         QVERIFY(stack->SetStackText("substrate InP\nlayer GaAs:InAs:0.56 250\n", &problem));
         QSignalSpy shown(stack, &CLayerStackPanel::CurveShown);
         // An x outside 0..1, typed into the table: the reader's message with its line, in the
