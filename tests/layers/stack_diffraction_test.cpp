@@ -113,7 +113,8 @@ TEST_F(StackDiffractionTest, LayerOnNothingIsTheBraggPlate) {
         for (const double offset : {-120.0, -20.0, 0.0, 11.3, 25.0, 300.0}) {
             const Deviation d = AngleDeviation(plate, offset / ARCSECONDS_PER_RADIAN);
             const std::complex<double> x = CarryThroughLayer(plate, d, plate.ThicknessAngstrom, 0.0);
-            EXPECT_NEAR(std::norm(x) / std::fabs(plate.B()), EvaluateTwoBeam(plate, d).Reflectivity, 1e-12)
+            const double ratio = std::fabs(d.Beams->GammaH) / d.Beams->Gamma0;  // the point's beams
+            EXPECT_NEAR(std::norm(x) * ratio, EvaluateTwoBeam(plate, d).Reflectivity, 1e-12)
                 << thicknessUm << " um at " << offset;
         }
     }
