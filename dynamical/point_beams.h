@@ -94,4 +94,23 @@ struct PointBeams {
     return beams;
 }
 
+// The beams of a reflection whose reciprocal vector differs from that of `shared` only along
+// the normal, by what gives it the deviation a: the same incident and reflected beams in vacuum
+// (and polarization factor), its own refraction with chi0. Not Valid() when no such vector
+// exists (gamma_h^2 + a <= 0).
+[[gnu::always_inline]] inline PointBeams BeamsSharingExit(const PointBeams& shared, double a, double reflectedSign,
+                                                          std::complex<double> chi0) {
+    PointBeams beams = shared;
+    const double square = shared.GammaH * shared.GammaH + a;
+    if (!shared.Valid() || !(square > 0)) {
+        beams.GammaH = 0;
+        return beams;
+    }
+    const double inside = reflectedSign * std::sqrt(square);  // gamma_h' of this vector
+    beams.Refraction = RefractionOf(shared.Gamma0, shared.InverseGamma0, chi0);
+    beams.Delta = beams.Refraction + a / (inside + shared.GammaH) -
+                  reflectedSign * RefractionOf(shared.GammaH, shared.InverseGammaH, chi0);
+    return beams;
+}
+
 }  // namespace velarix

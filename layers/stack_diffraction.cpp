@@ -319,6 +319,7 @@ struct CurveSetup {
         std::vector<LayerConstants> Constants;  // per distinct layer
     };
     double WaveNumber = 0;
+    bool SharedBeams = false;  // omega-2theta: every layer with the substrate's vacuum beams
     std::vector<KindGeometry> Geometry;                      // per distinct layer
     std::vector<std::pair<std::size_t, double>> Transfers;  // distinct (layer, thickness in Å)
     std::vector<std::size_t> TransferOf;                    // per layer, from the substrate up
@@ -333,6 +334,10 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
     // its offset in the scan; a = 4 sin(theta_B) (sin(theta_B) - sin(theta_B + o)) as in
     // AngleDeviation, and the incident beam's sine and cosine at omega_B + o, with sin o and
     // cos o - 1 from Delta's sine and cosine, once per point.
+    // In an omega-2theta scan a layer's reciprocal vector differs from the substrate's only
+    // along the normal (the tilt of its planes is not seen), so every layer shares the
+    // substrate's incident and reflected beams.
+    setup.SharedBeams = kind == StackScanKind::OmegaTwoTheta;
     for (std::size_t j = 0; j < kinds; ++j) {
         const LayerReflection& layer = stack.Layers[stack.Kinds[j]];
         const double delta = LayerOffset(layer, stack.Substrate, kind);
@@ -377,21 +382,23 @@ void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsets
     for (std::size_t i = begin; i < end; ++i) {
         const double delta = offsetsArcsec[i] / ARCSECONDS_PER_RADIAN;
         const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
-        bool valid = true;
+        // The substrate's beams are those of either polarization's case.
+        const Deviation below = AngleDeviation(*setup.Polarizations.front().Substrate, delta);
+        bool valid = below.Beams->Valid();
         for (std::size_t j = 0; j < kinds; ++j) {
             const CurveSetup::KindGeometry& g = setup.Geometry[j];
             const double sinO = sinDelta * g.CosOffset - cosDelta * g.SinOffset;
             const double cosOMinusOne = (cosDelta * g.CosOffset + sinDelta * g.SinOffset) - 1.0;
             const double cosO = cosOMinusOne + 1.0;
             const double a = -4.0 * g.SinBragg * (g.SinBragg * cosOMinusOne + g.CosBragg * sinO);
-            beams[j] = BeamsAt(g.SinOmega * cosO + g.CosOmega * sinO, g.CosOmega * cosO - g.SinOmega * sinO, g.HAlong,
-                               g.HNormal, a, -1.0, g.Chi0);
+            beams[j] = setup.SharedBeams ? BeamsSharingExit(*below.Beams, a, -1.0, g.Chi0)
+                                         : BeamsAt(g.SinOmega * cosO + g.CosOmega * sinO,
+                                                   g.CosOmega * cosO - g.SinOmega * sinO, g.HAlong, g.HNormal, a, -1.0,
+                                                   g.Chi0);
             valid = valid && beams[j].Valid();
         }
-        // The substrate's beams are those of either polarization's case.
-        const Deviation below = AngleDeviation(*setup.Polarizations.front().Substrate, delta);
         // Where a beam misses the surface nothing is reflected into vacuum.
-        if (!valid || !below.Beams->Valid()) continue;
+        if (!valid) continue;
         for (const CurveSetup::Polarized& polarized : setup.Polarizations) {
             const TwoBeamCase& substrate = *polarized.Substrate;
             for (std::size_t j = 0; j < kinds; ++j)

@@ -21,8 +21,9 @@
 //   theta = theta_B,sub + Delta - (alpha_layer - alpha_sub), so the tilt of its planes moves its
 //   peak; in an omega-2theta scan the scan runs along the reciprocal-lattice vector (as with an
 //   analyser), the planes' tilt is not seen and the layer's planes are met at
-//   theta_B,sub + Delta (its incident beam then at theta + alpha_layer). For symmetric
-//   reflections the two are the same.
+//   theta_B,sub + Delta: its reciprocal vector is taken to differ from the substrate's only
+//   along the normal, by what gives it that deviation, so that every layer shares the
+//   substrate's incident and reflected beams. For symmetric reflections the two are the same.
 // - The substrate is a thick crystal; in each layer the ratio X = D_h/D_0 obeys
 //   dX/dz = i k/(2 gamma_0 gamma_h) (gamma_0 C chi_h - P X - gamma_h C chi_-h X^2),
 //   P = 2 gamma_0 gamma_h delta (to first order gamma_0 a + chi_0 (gamma_h - gamma_0)), z the

@@ -67,16 +67,71 @@ protected:
     RecordingReporter messages;
 };
 
+// A bare substrate is the thick plate of dynamical/ at every point, symmetric or not, at either
+// incidence, in both scans and polarizations, out to offsets of a degree where the direction
+// cosines of the point's beams are far from those of the Bragg angle.
 TEST_F(StackDiffractionTest, BareSubstrateIsTheThickCrystal) {
+    struct Case {
+        int H, K, L;
+        Incidence Side;
+        StackPolarization Polarization;
+    };
+    for (const Case& c : {Case{0, 0, 4, Incidence::Low, StackPolarization::Sigma},
+                          Case{2, 2, 4, Incidence::Low, StackPolarization::Unpolarized},
+                          Case{2, 2, 4, Incidence::High, StackPolarization::Pi},
+                          Case{1, 1, 5, Incidence::High, StackPolarization::Unpolarized}}) {
+        const PreparedStack stack =
+            Prepare(OnSubstrate(test::GaAs(), {}), Reflection(c.H, c.K, c.L, c.Polarization, c.Side));
+        std::vector<double> offsets = Offsets(-60, 80, 281);
+        for (const double far : {-3600.0, -1000.0, 1000.0, 3600.0}) offsets.push_back(far);
+        std::vector<double> micro;
+        for (double o : offsets) micro.push_back(o / ARCSECONDS_PER_RADIAN * 1e6);
+        const std::vector<CurvePoint> sigma = ComputeRockingCurve(stack.Substrate.Sigma, ScanKind::Angle, micro);
+        const std::vector<CurvePoint> pi = ComputeRockingCurve(stack.Substrate.Pi, ScanKind::Angle, micro);
+        for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+            const std::vector<double> curve = ComputeStackCurve(stack, kind, offsets);
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                const double expected = c.Polarization == StackPolarization::Sigma ? sigma[i].Reflectivity
+                                        : c.Polarization == StackPolarization::Pi
+                                            ? pi[i].Reflectivity
+                                            : (sigma[i].Reflectivity + pi[i].Reflectivity) / 2;
+                EXPECT_NEAR(curve[i], expected, 1e-13 + 1e-10 * expected) << c.H << c.K << c.L << " at " << offsets[i];
+            }
+            EXPECT_GT(*std::max_element(curve.begin(), curve.end()), 0.1) << c.H << c.K << c.L;
+        }
+    }
     const PreparedStack stack = Prepare(OnSubstrate(test::GaAs(), {}), Reflection(0, 0, 4));
-    const std::vector<double> offsets = Offsets(-60, 80, 281);
-    const std::vector<double> curve = ComputeStackCurve(stack, StackScanKind::Omega, offsets);
-    std::vector<double> micro;
-    for (double o : offsets) micro.push_back(o / ARCSECONDS_PER_RADIAN * 1e6);
-    const std::vector<CurvePoint> thick = ComputeRockingCurve(stack.Substrate.Sigma, ScanKind::Angle, micro);
-    for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_NEAR(curve[i], thick[i].Reflectivity, 1e-13);
-    EXPECT_GT(*std::max_element(curve.begin(), curve.end()), 0.5);
     EXPECT_NEAR(stack.Substrate.Spacing, 5.65325 / 4, 1e-12);
+}
+
+// A thin strained layer far from its own Bragg angle can only absorb a little of what the
+// substrate reflects: 40 nm of Si0.7Ge0.3 on Si (001) never raises the substrate's peak, in the
+// asymmetric 2 2 4 at either incidence (where the layer's own |b| at its Bragg angle once
+// normalised the whole curve and gave 1.048 against 0.892) and in the symmetric 0 0 4.
+TEST_F(StackDiffractionTest, ThinStrainedLayerNeverRaisesTheSubstratePeak) {
+    std::string problem;
+    const auto sige = MixAlloy(test::Si(), test::Ge(), 0.3, &problem);
+    ASSERT_TRUE(sige) << problem;
+    struct Case {
+        int H, K, L;
+        Incidence Side;
+    };
+    for (const Case& c : {Case{2, 2, 4, Incidence::Low}, Case{2, 2, 4, Incidence::High}, Case{0, 0, 4, Incidence::Low}}) {
+        for (const StackPolarization polarization : {StackPolarization::Sigma, StackPolarization::Unpolarized}) {
+            const StackReflection r = Reflection(c.H, c.K, c.L, polarization, c.Side);
+            const PreparedStack bare = Prepare(OnSubstrate(test::Si(), {}), r);
+            const PreparedStack covered = Prepare(OnSubstrate(test::Si(), {{*sige, 40, 0}}), r);
+            const std::vector<double> offsets = Offsets(-40, 60, 5001);
+            for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+                const std::vector<double> substrate = ComputeStackCurve(bare, kind, offsets);
+                const std::vector<double> layered = ComputeStackCurve(covered, kind, offsets);
+                const double peak = *std::max_element(substrate.begin(), substrate.end());
+                EXPECT_GT(peak, 0.4);
+                EXPECT_LE(*std::max_element(layered.begin(), layered.end()), peak)
+                    << c.H << c.K << c.L << (c.Side == Incidence::Low ? " low" : " high") << (kind == StackScanKind::Omega ? " omega" : " omega-2theta");
+            }
+        }
+    }
 }
 
 // The substrate's own material, pseudomorphic, in any thickness: nothing changes, in both scans,
