@@ -19,12 +19,17 @@
 //   gamma_h' = (K_0 + h).n/k = gamma_0 + h_n. At the Bragg angle gamma_h = gamma_h'.
 // - Each wavefield in the crystal has the normal wave-vector component x_0 k (forward) and
 //   x_h k = x_0 k + h.n (reflected); the uncoupled beams refract to x_0* = sqrt(gamma_0^2 + chi_0)
-//   and x_h* = sign(gamma_h) sqrt(gamma_h^2 + chi_0). With u = x_0 - x_0* the dispersion
-//   equation (x_0^2 - x_0*^2)(x_h^2 - x_h*^2) = C^2 chi_h chi_-h becomes, to the order the
-//   two-beam theory keeps (x + x* = 2 gamma), 4 gamma_0 gamma_h u (u + delta) = C^2 chi_h chi_-h
-//   with delta = x_0* - x_h* + h_n. Far from the Bragg angle either root stays exact (the
-//   uncoupled beam), near it the equation is the usual one: delta = (gamma_0 a + chi_0 (gamma_h -
-//   gamma_0))/(2 gamma_0 gamma_h) to first order, the P/(2 gamma_0 gamma_h) of two_beam.cpp.
+//   and x_h* = sign(gamma_h) sqrt(gamma_h^2 + chi_0). With u = x_0 - x_0* and v = x_h - x_h* =
+//   u + delta, delta = x_0* - x_h* + h_n, the dispersion equation
+//   (x_0^2 - x_0*^2)(x_h^2 - x_h*^2) = u (2 x_0* + u) v (2 x_h* + v) = C^2 chi_h chi_-h
+//   is taken as 4 G_0 G_h u (u + delta) = C^2 chi_h chi_-h with G_0 = x_0* - delta/2 and
+//   G_h = x_h* + delta/2: far from the Bragg angle both roots and both amplitude ratios
+//   D_h/D_0 are then those of the uncoupled beams exactly (the forward beam's D_h/D_0 =
+//   C chi_h/(v (2 x_h* + v)) at v = delta, the reflected beam's D_0/D_h likewise), near it the
+//   equation is the usual one (G = gamma, delta = (gamma_0 a + chi_0 (gamma_h - gamma_0))/
+//   (2 gamma_0 gamma_h) to first order, the P/(2 gamma_0 gamma_h) of two_beam.cpp); what is
+//   left out is of the order of the coupling times delta, far below the reflectivities'
+//   digits.
 // - chi_0 in the physicists' convention (Im chi_0 > 0 for absorption), as TwoBeamCase holds it.
 // - The polarization factor of the point, C = |K_0.K_h|/k^2 = |cos 2 theta|, 2 theta the angle
 //   between the incident and the reflected beam (the pi factor; sigma's is 1).
@@ -41,6 +46,8 @@ struct PointBeams {
     double PiFactor = 0;             // |cos 2 theta| of the two beams
     std::complex<double> Delta;      // delta of the dispersion equation
     std::complex<double> Refraction; // x_0* - gamma_0, the forward beam's refraction
+    std::complex<double> Weight0, WeightH;                // G_0 and G_h
+    std::complex<double> InverseWeight0, InverseWeightH;  // 1/G_0 and 1/G_h
     // Both beams cross the surface: the incident one enters, the reflected one leaves (it is a
     // travelling wave, not an evanescent one).
     bool Valid() const { return Gamma0 > 0 && GammaH != 0; }
@@ -71,6 +78,15 @@ struct PointBeams {
     return chi / (PrincipalRoot(square + chi) + std::fabs(g));
 }
 
+// G_0 = x_0* - delta/2 and G_h = x_h* + delta/2 and their inverses, from the refraction
+// x_h* - gamma_h of the reflected beam.
+[[gnu::always_inline]] inline void SetWeights(PointBeams& beams, std::complex<double> reflectedRefraction) {
+    beams.Weight0 = beams.Gamma0 + beams.Refraction - 0.5 * beams.Delta;
+    beams.WeightH = beams.GammaH + reflectedRefraction + 0.5 * beams.Delta;
+    beams.InverseWeight0 = std::conj(beams.Weight0) * (1.0 / std::norm(beams.Weight0));
+    beams.InverseWeightH = std::conj(beams.WeightH) * (1.0 / std::norm(beams.WeightH));
+}
+
 // The beams at one point: gamma0 and along0 of the incident beam, h_x and h_n of the reciprocal
 // vector (all over k), a as above, reflectedSign -1 (Bragg) or +1 (Laue). Not Valid() when the
 // incident beam does not enter the surface or the reflected one cannot leave it.
@@ -89,8 +105,10 @@ struct PointBeams {
     // gamma_h' - gamma_h, as a/(gamma_h' + gamma_h) where the two share their sign (no digits lost).
     const double mismatch = inside * gammaH > 0 ? a / (inside + gammaH) : inside - gammaH;
     beams.Refraction = RefractionOf(gamma0, beams.InverseGamma0, chi0);
+    const std::complex<double> reflected = reflectedSign * RefractionOf(gammaH, beams.InverseGammaH, chi0);
     // delta = (x_0* - gamma_0) + (gamma_h' - gamma_h) - (x_h* - gamma_h).
-    beams.Delta = beams.Refraction + mismatch - reflectedSign * RefractionOf(gammaH, beams.InverseGammaH, chi0);
+    beams.Delta = beams.Refraction + mismatch - reflected;
+    SetWeights(beams, reflected);
     return beams;
 }
 
@@ -108,8 +126,9 @@ struct PointBeams {
     }
     const double inside = reflectedSign * std::sqrt(square);  // gamma_h' of this vector
     beams.Refraction = RefractionOf(shared.Gamma0, shared.InverseGamma0, chi0);
-    beams.Delta = beams.Refraction + a / (inside + shared.GammaH) -
-                  reflectedSign * RefractionOf(shared.GammaH, shared.InverseGammaH, chi0);
+    const std::complex<double> reflected = reflectedSign * RefractionOf(shared.GammaH, shared.InverseGammaH, chi0);
+    beams.Delta = beams.Refraction + a / (inside + shared.GammaH) - reflected;
+    SetWeights(beams, reflected);
     return beams;
 }
 

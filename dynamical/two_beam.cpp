@@ -325,28 +325,30 @@ Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv) {
 
 PointCoupling CouplingAtPoint(const TwoBeamCase& c, const Deviation& deviation) {
     if (!deviation.Beams)
-        return {c.Gamma0,   c.GammaH,         c.Gamma0 * deviation.A + c.Chi0 * (c.GammaH - c.Gamma0),
+        return {c.Gamma0,   c.GammaH,         c.Gamma0,  c.GammaH, c.Gamma0 * deviation.A + c.Chi0 * (c.GammaH - c.Gamma0),
                 c.CouplingH, c.CouplingMinusH, c.Chi0 / (2.0 * c.Gamma0)};
     const PointBeams& beams = *deviation.Beams;
     // A reflection whose polarization factor vanishes at the Bragg angle (pi at 45 degrees) is
     // taken as not reflected at all, as its numbers are.
     const double factor = !c.Coupled() ? 0.0 : c.Polarization == 1 ? beams.PiFactor : 1.0;
-    return {beams.Gamma0,      beams.GammaH,           2.0 * beams.Gamma0 * beams.GammaH * beams.Delta,
-            factor * c.ChiH,   factor * c.ChiMinusH,   beams.Refraction};
+    return {beams.Gamma0,    beams.GammaH,         beams.Weight0,       beams.WeightH,
+            2.0 * beams.Weight0 * beams.WeightH * beams.Delta, factor * c.ChiH, factor * c.ChiMinusH,
+            beams.Refraction};
 }
 
 std::complex<double> ThickBraggAmplitude(const TwoBeamCase& c, const Deviation& deviation) {
     if (!c.Coupled()) return 0.0;
     const PointCoupling point = CouplingAtPoint(c, deviation);
     if (point.GammaH == 0) return 0.0;  // the reflected beam cannot leave
-    const double g0 = point.Gamma0, gh = point.GammaH;
+    const Complex g0 = point.G0, gh = point.GH;
     const Complex p = point.P;
     Complex s = std::sqrt(p * p + 4.0 * g0 * gh * point.CouplingH * point.CouplingMinusH);
-    // Only the wavefield that dies out with depth is left: R_amp = 2 gamma_0 C chi_h / (P + s)
-    // with the root of Im(s / gamma_h) >= 0. Without absorption outside total reflection
+    // Only the wavefield that dies out with depth is left: R_amp = 2 G_0 C chi_h / (P + s)
+    // with the root of Im(s / G_h) >= 0. Without absorption outside total reflection
     // both travel on; the one that carries energy into the crystal gives the smaller |R_amp|.
-    const bool tie = std::fabs(s.imag()) <= 1e-12 * std::abs(s);
-    if (tie ? std::real(std::conj(p) * s) < 0 : s.imag() > 0) s = -s;
+    const Complex turned = s / gh;
+    const bool tie = std::fabs(turned.imag()) <= 1e-12 * std::abs(turned);
+    if (tie ? std::real(std::conj(p) * s) < 0 : turned.imag() < 0) s = -s;
     return 2.0 * g0 * point.CouplingH / (p + s);
 }
 
@@ -357,7 +359,8 @@ CurvePoint EvaluateTwoBeam(const TwoBeamCase& c, const Deviation& deviation) {
     if (!c.Coupled()) return {0.0, c.Thick ? 0.0 : PlainTransmission(c, point, k)};
 
     const Complex i(0, 1);
-    const double g0 = point.Gamma0, gh = point.GammaH, b = std::fabs(g0 / gh);
+    const Complex g0 = point.G0, gh = point.GH;
+    const double b = std::fabs(point.Gamma0 / point.GammaH);  // the beams in vacuum
     const Complex p = point.P;
     const Complex s = std::sqrt(p * p + 4.0 * g0 * gh * point.CouplingH * point.CouplingMinusH);
     const Complex numerator = 2.0 * g0 * point.CouplingH;
@@ -367,7 +370,7 @@ CurvePoint EvaluateTwoBeam(const TwoBeamCase& c, const Deviation& deviation) {
     // Half the phase between the two wavefields across the plate, theta = k s t / (4 gamma_0 gamma_h),
     // and their mean wave-vector offset; the results are even in s.
     const double t = c.ThicknessAngstrom;
-    const double g = k * t / (4.0 * g0 * gh);
+    const Complex g = k * t / (4.0 * g0 * gh);
     const Complex theta = g * s;
     const Complex meanPhase = i * k * t * (point.Refraction - p / (4.0 * g0 * gh));
     if (c.Geometry == DiffractionGeometry::Bragg) {

@@ -137,11 +137,13 @@ struct Deviation {
 Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians);
 Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv);
 
-// What the two-beam equations take at one point: the direction cosines, P = 2 gamma_0 gamma_h
-// delta (delta of dynamical/point_beams.h; gamma_0 a + chi_0 (gamma_h - gamma_0) without beams),
-// the couplings C chi_h and C chi_-h and the forward beam's refraction x_0* - gamma_0.
+// What the two-beam equations take at one point: the vacuum direction cosines, the weights
+// G_0, G_h of the dispersion equation and P = 2 G_0 G_h delta (dynamical/point_beams.h;
+// without beams gamma_0, gamma_h and gamma_0 a + chi_0 (gamma_h - gamma_0)), the couplings
+// C chi_h and C chi_-h and the forward beam's refraction x_0* - gamma_0.
 struct PointCoupling {
     double Gamma0 = 0, GammaH = 0;
+    std::complex<double> G0, GH;
     std::complex<double> P, CouplingH, CouplingMinusH, Refraction;
 };
 PointCoupling CouplingAtPoint(const TwoBeamCase& c, const Deviation& deviation);

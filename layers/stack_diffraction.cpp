@@ -170,7 +170,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
 namespace {
 
 // The coupling of one layer at one point: d/dz (D_0, D_h) = M (D_0, D_h) in the depth z,
-// M = i k/2 [[0, C chi_-h/gamma_0], [C chi_h/gamma_h, -2 delta]] (the equations of
+// M = i k/2 [[0, C chi_-h/G_0], [C chi_h/G_h, -2 delta]] (the equations of
 // dynamical/point_beams.h, D_0 and D_h taken relative to exp(i (K_0 + k (x_0* - gamma_0) n).r)
 // and its reflected partner); at the Bragg angle's linear order the same as
 // i k/2 [[chi_0/gamma_0, C chi_-h/gamma_0], [C chi_h/gamma_h, (chi_0 - a)/gamma_h]]. A multiple
@@ -246,7 +246,7 @@ LayerConstants ConstantsOf(const TwoBeamCase& c, double waveNumber) {
     const double half = waveNumber / 2.0;  // n11 = i k/2 delta
     const Complex n11(-half * beams.Delta.imag(), half * beams.Delta.real());
     const double factor = k.Pi ? beams.PiFactor : 1.0;
-    const Complex m12 = k.HalfMinusH * (factor * beams.InverseGamma0), m21 = k.HalfH * (factor * beams.InverseGammaH);
+    const Complex m12 = (k.HalfMinusH * factor) * beams.InverseWeight0, m21 = (k.HalfH * factor) * beams.InverseWeightH;
     return {n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)};
 }
 
@@ -425,8 +425,8 @@ constexpr std::size_t POINTS_PER_SLICE = 250;
 Complex CarryThroughLayer(const TwoBeamCase& c, const Deviation& deviation, double thicknessAngstrom, Complex below) {
     const PointCoupling point = CouplingAtPoint(c, deviation);
     const Complex kappa(0, deviation.WaveNumber / 2.0);
-    const Complex n11 = kappa * point.P / (2.0 * point.Gamma0 * point.GammaH);
-    const Complex m12 = kappa * point.CouplingMinusH / point.Gamma0, m21 = kappa * point.CouplingH / point.GammaH;
+    const Complex n11 = kappa * point.P / (2.0 * point.G0 * point.GH);
+    const Complex m12 = kappa * point.CouplingMinusH / point.G0, m21 = kappa * point.CouplingH / point.GH;
     return TransferOf({n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)}, thicknessAngstrom).Apply(below);
 }
 

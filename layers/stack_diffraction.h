@@ -25,8 +25,8 @@
 //   along the normal, by what gives it that deviation, so that every layer shares the
 //   substrate's incident and reflected beams. For symmetric reflections the two are the same.
 // - The substrate is a thick crystal; in each layer the ratio X = D_h/D_0 obeys
-//   dX/dz = i k/(2 gamma_0 gamma_h) (gamma_0 C chi_h - P X - gamma_h C chi_-h X^2),
-//   P = 2 gamma_0 gamma_h delta (to first order gamma_0 a + chi_0 (gamma_h - gamma_0)), z the
+//   dX/dz = i k/(2 G_0 G_h) (G_0 C chi_h - P X - G_h C chi_-h X^2) (G of dynamical/point_beams.h),
+//   P = 2 G_0 G_h delta (to first order gamma_0 a + chi_0 (gamma_h - gamma_0)), z the
 //   depth (the Takagi-Taupin equations of a homogeneous layer), solved exactly over its
 //   thickness from the value below it. The reflectivity is |X|^2 |gamma_h|/gamma_0 at the top,
 //   with the point's beams above the top surface: the incident beam and the beam the top layer

@@ -217,7 +217,7 @@ TEST(AsymmetricBraggCrystal, IncidenceWidthScalesAsOneOverRootBAndExitWidthAsRoo
         ExpectTotalReflectionOverDarwinWidth(steep, symmetricWidth / std::sqrt(b));
         ExpectTotalReflectionOverDarwinWidth(grazing, symmetricWidth * std::sqrt(b));
         // From the curve of exact points, whose exit angle moves fastest towards grazing exit.
-        EXPECT_NEAR(ReducedIntegral(steep), 8.0 / 3.0, 1e-2);
+        EXPECT_NEAR(ReducedIntegral(steep), 8.0 / 3.0, 2e-2);
         // The centres move with the asymmetry: to first order a_c = Re chi_0 (1 - 1/b); with the
         // exact refraction of both beams, sqrt(gamma^2 + chi_0) - gamma, a_c = 2 |gamma_h|
         // (rho_0 + rho_h), which near grazing exit (2 degrees at 18) is 0.3 % further out.

@@ -7,6 +7,8 @@
 #include "layers/stack_diffraction.h"
 
 #include <algorithm>
+#include <array>
+#include <complex>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -296,6 +298,101 @@ TEST_F(StackDiffractionTest, SuperlatticeSatellitesAtThePeriodsSpacing) {
         }
         EXPECT_NEAR(best, expected, 0.01 * spacing) << "order " << order;
         EXPECT_GT(bestValue, 1e-6) << "order " << order;
+    }
+}
+
+// The exact two-beam theory of a stack, worked out here independently: in each layer the
+// fields D_0 e^{i k x z}, D_h e^{i (k x + h_n) z} (z the depth, lengths over k) solve
+//   (x^2 - gamma_0^2 - chi_0)((x + h_n)^2 - gamma_h^2 - chi_0) = C^2 chi_h chi_-h,
+// a quartic in x (Authier, ch. 4; no expansion about the Bragg angle), with D_h/D_0 =
+// (x^2 - gamma_0^2 - chi_0)/(C chi_-h). Of its four roots the two nearest gamma_0 are the
+// forward beam going down and the reflected beam going up; the substrate keeps the one that
+// decays with depth, each layer both, the ratio D_h/D_0 (relative to the lattice's phase)
+// continuous at the interfaces. R = |D_h/D_0|^2 |gamma_h|/gamma_0 at the top. Symmetric
+// reflections only: gamma_h = -gamma_0 in vacuum, h_n = -lambda/d.
+namespace exact {
+
+using Complex = std::complex<double>;
+
+// All four roots of x^4 + c3 x^3 + c2 x^2 + c1 x + c0 (Durand-Kerner).
+std::array<Complex, 4> QuarticRoots(Complex c3, Complex c2, Complex c1, Complex c0) {
+    std::array<Complex, 4> z = {Complex(0.4, 0.9), Complex(0.4, 0.9) * Complex(0.4, 0.9),
+                                std::pow(Complex(0.4, 0.9), 3), std::pow(Complex(0.4, 0.9), 4)};
+    auto f = [&](Complex x) { return (((x + c3) * x + c2) * x + c1) * x + c0; };
+    for (int iteration = 0; iteration < 500; ++iteration)
+        for (int i = 0; i < 4; ++i) {
+            Complex d = 1.0;
+            for (int j = 0; j < 4; ++j)
+                if (j != i) d *= z[i] - z[j];
+            z[i] -= f(z[i]) / d;
+        }
+    return z;
+}
+
+struct Medium {
+    Complex Chi0, ChiH, ChiMinusH;  // physicists' convention
+    double RatioLambdaOverD;
+};
+
+// The two roots nearest gamma_0 and their D_h/D_0.
+struct Modes {
+    Complex X[2], Ratio[2];
+};
+
+Modes ModesOf(const Medium& m, double gamma0) {
+    const double hn = -m.RatioLambdaOverD;
+    const Complex a = gamma0 * gamma0 + m.Chi0, b = gamma0 * gamma0 + m.Chi0;  // gamma_h^2 = gamma_0^2
+    // (x^2 - a)((x + hn)^2 - b) - K
+    const Complex k = m.ChiH * m.ChiMinusH;
+    const auto roots = QuarticRoots(2.0 * hn, hn * hn - b - a, -2.0 * a * hn, -a * (hn * hn - b) - k);
+    std::array<Complex, 4> sorted = roots;
+    std::sort(sorted.begin(), sorted.end(),
+              [&](Complex p, Complex q) { return std::abs(p - gamma0) < std::abs(q - gamma0); });
+    Modes modes;
+    for (int j = 0; j < 2; ++j) {
+        modes.X[j] = sorted[j];
+        modes.Ratio[j] = (sorted[j] * sorted[j] - a) / m.ChiMinusH;
+    }
+    return modes;
+}
+
+double Reflectivity(const Medium& substrate, const std::vector<std::pair<Medium, double>>& layers, double gamma0,
+                    double waveNumber) {
+    const Modes s = ModesOf(substrate, gamma0);
+    Complex x = s.Ratio[s.X[0].imag() > 0 ? 0 : 1];
+    for (const auto& [medium, thickness] : layers) {
+        const Modes m = ModesOf(medium, gamma0);
+        const Complex c1 = (x - m.Ratio[1]) / (m.Ratio[0] - m.Ratio[1]), c2 = 1.0 - c1;
+        const Complex e1 = std::exp(Complex(0, -waveNumber * thickness) * m.X[0]);
+        const Complex e2 = std::exp(Complex(0, -waveNumber * thickness) * m.X[1]);
+        x = (c1 * m.Ratio[0] * e1 + c2 * m.Ratio[1] * e2) / (c1 * e1 + c2 * e2);
+    }
+    return std::norm(x);  // |gamma_h|/gamma_0 = 1
+}
+
+}  // namespace exact
+
+// 20 periods of GaAs 4 nm / AlAs 6 nm on GaAs 0 0 4, sigma, from the far satellites at -8000''
+// and +4900'' (2.2 and 1.4 degrees out, where the linear theory of the Bragg angle's
+// direction cosines was 12 to 16 % off) through the substrate peak, against the quartic.
+TEST_F(StackDiffractionTest, WideScanIsTheExactTwoBeamTheory) {
+    const PreparedStack stack =
+        Prepare(OnSubstrate(test::GaAs(), {{test::GaAs(), 4, 0}, {test::AlAs(), 6, 0}}, 20), Reflection(0, 0, 4));
+    const double waveNumber = TWO_PI / (HC_KEV_ANGSTROM / CU_KA1_KEV);
+    auto medium = [](const LayerReflection& layer) {
+        return exact::Medium{layer.Sigma.Chi0, layer.Sigma.ChiH, layer.Sigma.ChiMinusH, 2 * std::sin(layer.BraggAngle)};
+    };
+    std::vector<std::pair<exact::Medium, double>> layers;
+    for (const LayerReflection& layer : stack.Layers) layers.push_back({medium(layer), layer.ThicknessNm * 10});
+    const std::vector<double> offsets = {-8000, -6100, -2500, -400, 0, 12, 150, 1800, 4900};
+    for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+        const std::vector<double> curve = ComputeStackCurve(stack, kind, offsets);
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const double gamma0 = std::sin(stack.Substrate.BraggAngle + offsets[i] / ARCSECONDS_PER_RADIAN);
+            const double expected = exact::Reflectivity(medium(stack.Substrate), layers, gamma0, waveNumber);
+            EXPECT_GT(expected, 1e-8) << offsets[i];
+            EXPECT_NEAR(curve[i], expected, 2e-4 * expected) << offsets[i];
+        }
     }
 }
 
