@@ -111,6 +111,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
                                  reflection, messages, problem);
     if (!substrate) return std::nullopt;
     substrate->Name = stack.Substrate.Name;
+    substrate->LatticeLaw = stack.Substrate.LatticeLaw;
     prepared.Substrate = std::move(*substrate);
 
     double inPlaneBelow = substrateA;
@@ -141,6 +142,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
         if (!reflected) reflected = ReflectFrom(tables, *strain, label, stack.Surface, reflection, messages, problem);
         if (!reflected) return std::nullopt;
         reflected->Name = layer.Material.Name;
+        reflected->LatticeLaw = layer.Material.LatticeLaw;
         reflected->ThicknessNm = layer.ThicknessNm;
         reflected->Relaxation = layer.Relaxation;
         reflected->Strain = *strain;

@@ -67,6 +67,7 @@ struct StackReflection {
 // What one layer (or the substrate) looks like to the reflection.
 struct LayerReflection {
     std::string Name;
+    std::string LatticeLaw;          // of an alloy's lattice constant (EpitaxialMaterial); empty otherwise
     double ThicknessNm = 0;          // 0 for the substrate
     double Relaxation = 0;
     StrainedCell Strain;

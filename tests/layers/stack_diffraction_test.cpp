@@ -428,6 +428,31 @@ TEST_F(StackDiffractionTest, TallStackAgreesWithTheRatioCarriedLayerByLayer) {
     }
 }
 
+// Silicon-germanium bows below Vegard's line (Dismukes, Ekstrom and Paff 1964: a = 5.431 +
+// 0.20 x + 0.027 x^2 Å): Si0.8Ge0.2 has 5.47208 Å, not 5.4764, and pseudomorphic on Si its
+// 0 0 4 peak lies near -1870'' (Vegard's 5.4764 put it at -2052''). Other pairs keep Vegard's law.
+TEST_F(StackDiffractionTest, SiliconGermaniumFollowsTheDismukesBowing) {
+    std::string problem;
+    const auto sige = MixAlloy(test::Si(), test::Ge(), 0.2, &problem);
+    const auto gesi = MixAlloy(test::Ge(), test::Si(), 0.8, &problem);
+    ASSERT_TRUE(sige && gesi) << problem;
+    EXPECT_EQ(sige->LatticeLaw, "Dismukes1964");
+    EXPECT_NEAR(sige->Structure.A, 5.431 + 0.20 * 0.2 + 0.027 * 0.04, 1e-9);
+    EXPECT_NEAR(gesi->Structure.A, sige->Structure.A, 1e-12) << "either order";
+    const auto ingaas = MixAlloy(test::GaAs(), test::InAs(), 0.2, &problem);
+    ASSERT_TRUE(ingaas);
+    EXPECT_EQ(ingaas->LatticeLaw, "Vegard");
+    EXPECT_NEAR(ingaas->Structure.A, 0.8 * 5.65325 + 0.2 * 6.0583, 1e-12);
+    // The end members themselves are not moved.
+    EXPECT_NEAR(MixAlloy(test::Si(), test::Ge(), 1, &problem)->Structure.A, 5.658, 1e-12);
+
+    const PreparedStack stack = Prepare(OnSubstrate(test::Si(), {{*sige, 100, 0}}), Reflection(0, 0, 4));
+    EXPECT_EQ(stack.Layers.front().LatticeLaw, "Dismukes1964");
+    EXPECT_TRUE(stack.Substrate.LatticeLaw.empty());
+    const double offset = stack.Layers.front().PeakOmega - stack.Substrate.PeakOmega;
+    EXPECT_NEAR(offset, -1870, 40);
+}
+
 TEST_F(StackDiffractionTest, RefusalsSayWhy) {
     std::string problem;
     EXPECT_FALSE(PrepareStack(*tables, OnSubstrate(test::GaAs(), {{test::GaN(), 10, 0}}), Reflection(0, 0, 4), messages,
