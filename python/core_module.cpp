@@ -726,10 +726,11 @@ py::dict StackLayers(const std::string& path, const MillerIndices& hkl, const st
     const OffsetUnit offsetUnit = ReadOffsetUnit(unit);
     Collector messages;
     const PreparedStack prepared = PrepareStackFile(path, hkl, conditions, "sigma", incidence, messages);
-    py::list names;
+    py::list names, laws;
     std::vector<double> thickness, relaxation, inPlane, normal, spacing;
     const auto add = [&](const LayerReflection& layer) {
         names.append(layer.Name);
+        laws.append(layer.LatticeLaw.empty() ? std::string("-") : layer.LatticeLaw);
         thickness.push_back(layer.ThicknessNm);
         relaxation.push_back(layer.Relaxation);
         inPlane.push_back(layer.Strain.InPlaneLattice);
@@ -746,6 +747,7 @@ py::dict StackLayers(const std::string& path, const MillerIndices& hkl, const st
     out["a_perpendicular"] = Array(normal);
     out["d"] = Array(spacing);
     out["peak_offset"] = Array(StackPeakOffsets(prepared, kind, offsetUnit));
+    out["lattice_law"] = laws;
     out["warnings"] = Trimmed(messages.Texts);
     return out;
 }

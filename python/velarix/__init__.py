@@ -569,8 +569,10 @@ def stack_layers(stack, hkl, scan="omega-2theta", incidence="low", energy=None, 
 
     Returns a dict: material (names), thickness (nm), relaxation, a_parallel and
     a_perpendicular (Å, the strained cell in the surface and along its normal), d (Å, the
-    spacing of h k l) and peak_offset (from the substrate's peak, in the scan given, in
-    ``unit``: "arcsec" or "urad"). ``anomalous`` as for :func:`stack_rocking_curve`.
+    spacing of h k l), peak_offset (from the substrate's peak, in the scan given, in
+    ``unit``: "arcsec" or "urad") and lattice_law (how an alloy's lattice constant was mixed:
+    "Vegard", or the published bowing used, "Dismukes1964" for SiGe; "-" for no alloy).
+    ``anomalous`` as for :func:`stack_rocking_curve`.
     """
     _ensure_data()
     result = _core.stack_layers(os.fspath(stack), _triple(hkl), str(scan), str(incidence),

@@ -224,6 +224,7 @@ def test_layer_stacks_equal_velarix_calc():
     layers = velarix.stack_layers(example("sige-on-si.stack"), [2, 2, 4], scan="omega")
     expected = calc("dynamical", "--layers", example("sige-on-si.stack"), "--hkl", 2, 2, 4, "--scan", "omega")
     assert layers["material"] == expected["material"]
+    assert layers["lattice_law"] == expected["lattice_law"] == ["-", "Dismukes1964", "-"]
     for column in ("a_parallel", "a_perpendicular", "d", "peak_offset"):
         assert_column(np.asarray(layers[column]), expected[column])
     with pytest.raises(ValueError, match="omega"):
