@@ -107,6 +107,8 @@ std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const 
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
         shared.AtomicNumber = partner.AtomicNumber;
         shared.Occupancy = x * partner.Occupancy;
+        shared.DisplacementB = partner.DisplacementB;  // each element keeps its own temperature factor
+        shared.DisplacementTemperature = partner.DisplacementTemperature;
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
     }
     return alloy;

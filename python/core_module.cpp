@@ -697,7 +697,9 @@ PYBIND11_MODULE(_core, m) {
         .def_readwrite("x", &AtomSite::X)
         .def_readwrite("y", &AtomSite::Y)
         .def_readwrite("z", &AtomSite::Z)
-        .def_readwrite("occupancy", &AtomSite::Occupancy);
+        .def_readwrite("occupancy", &AtomSite::Occupancy)
+        .def_readwrite("b_iso", &AtomSite::DisplacementB)
+        .def_readwrite("b_iso_temperature", &AtomSite::DisplacementTemperature);
 
     py::class_<StructureRecord>(m, "StructureRecord")
         .def(py::init<>())

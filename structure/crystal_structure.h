@@ -13,6 +13,12 @@ struct AtomSite {
     int AtomicNumber = 0;  // 1..92
     double X = 0, Y = 0, Z = 0;
     double Occupancy = 1;
+    // The atom's measured isotropic temperature factor B (Å^2) at DisplacementTemperature (K;
+    // 0 reads as 293.15 K), from a CIF's _atom_site_B_iso_or_equiv or _U_iso_or_equiv. B = 0:
+    // none given, and the structure's Debye temperature applies to the atom. .struct files
+    // do not hold it.
+    double DisplacementB = 0;
+    double DisplacementTemperature = 0;
 };
 
 // The editor's working form and the content of a .struct file. Texts are Windows-1252.
@@ -38,6 +44,8 @@ struct CrystalStructure {
     bool IsDefined() const { return !(A < MIN_DEFINED_LATTICE_CONSTANT); }
 };
 
+// Ascending atomic number; the atoms of one element with one temperature factor form a group,
+// in the order their factors first appear.
 std::vector<ElementGroup> GroupByElement(const std::vector<AtomSite>& atoms);
 std::vector<AtomSite> FlattenGroups(const std::vector<ElementGroup>& groups);
 
@@ -49,5 +57,11 @@ inline constexpr double EXPANSION_STRUCTURE_TO_RECORD = 1e6;
 // Between the two forms: atoms flattened or grouped, expansion coefficient rescaled.
 StructureRecord RecordFromStructure(const CrystalStructure& structure);
 CrystalStructure StructureFromRecord(const StructureRecord& record);
+
+// Whether any atom carries a measured temperature factor of its own.
+bool HasAtomTemperatureFactors(const StructureRecord& record);
+// A Debye temperature given for the whole structure (--debye-temperature, the editor's field):
+// it replaces every atom's own factor; 0 means no temperature factor at all.
+void ReplaceTemperatureFactors(StructureRecord& record, double debyeTemperature);
 
 }  // namespace velarix
