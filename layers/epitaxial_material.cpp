@@ -40,7 +40,7 @@ LatticeFamily FamilyOf(const StructureRecord& cell) {
 }
 
 double ThermalScale(const StructureRecord& cell, double temperature) {
-    return 1.0 + cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE * (temperature - REFERENCE_TEMPERATURE);
+    return CellLengthScale(cell.ThermalLaw, cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE, temperature);
 }
 
 std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const EpitaxialMaterial& second, double x,

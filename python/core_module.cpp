@@ -562,7 +562,7 @@ std::pair<double, double> DensityAndVolume(const StructureRecord& record, double
     if (!HasNumber(result, DENSITY_FIELD)) throw Refused(messages.Joined());
     const CellGeometry cell = ComputeCellGeometry(structure.A, structure.B, structure.C, structure.Alpha,
                                                   structure.Beta, structure.Gamma, structure.ExpansionCoefficient,
-                                                  prepared.Temperature(), 0, 0, 0);
+                                                  prepared.Temperature(), 0, 0, 0, structure.ThermalLaw);
     return {result.Values[DENSITY_FIELD], cell.Volume};
 }
 

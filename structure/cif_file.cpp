@@ -504,6 +504,15 @@ CifStructure ReadBlock(cif::Block& block) {
         OptionalNumber(block, THERMAL_EXPANSION_TAGS, -MAX_CIF_THERMAL_EXPANSION, MAX_CIF_THERMAL_EXPANSION, problems)
             .value_or(0);
     for (const std::string& problem : problems) result.Notes.push_back(BlockLabel(block) + ": " + problem + "; read as 0");
+    if (cif::Column law = block.find_values("_velarix_expansion_law");
+        law.item() != nullptr && law.length() > 0 && !cif::is_null(law[0])) {
+        const std::string name = cif::as_string(law[0]);
+        if (const std::optional<ExpansionLaw> known = ExpansionLawFromName(name))
+            record.ThermalLaw = *known;
+        else
+            result.Notes.push_back(BlockLabel(block) + ": _velarix_expansion_law: no law '" + name +
+                                   "'; the linear expansion coefficient is used");
+    }
     return result;
 }
 

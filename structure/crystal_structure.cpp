@@ -57,6 +57,7 @@ StructureRecord RecordFromStructure(const CrystalStructure& structure) {
     record.Gamma = structure.Gamma;
     record.DebyeTemperature = structure.DebyeTemperature;
     record.ExpansionCoefficient = structure.ExpansionCoefficient * EXPANSION_STRUCTURE_TO_RECORD;
+    record.ThermalLaw = structure.ThermalLaw;
     record.Atoms = FlattenGroups(structure.Groups);
     return record;
 }
@@ -72,6 +73,7 @@ CrystalStructure StructureFromRecord(const StructureRecord& record) {
     structure.Gamma = record.Gamma;
     structure.DebyeTemperature = record.DebyeTemperature;
     structure.ExpansionCoefficient = record.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE;
+    structure.ThermalLaw = record.ThermalLaw;
     structure.Groups = GroupByElement(record.Atoms);
     return structure;
 }

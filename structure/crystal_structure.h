@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/element_group.h"
+#include "core/thermal_expansion.h"
 
 namespace velarix {
 
@@ -28,6 +29,9 @@ struct StructureRecord {
     double Alpha = 90, Beta = 90, Gamma = 90;  // degrees
     double DebyeTemperature = 0;             // K
     double ExpansionCoefficient = 0;         // 10^-6 / K, as typed and stored in files
+    // A measured law of the cell against temperature (library crystals); .struct files and the
+    // editor know only the linear coefficient.
+    ExpansionLaw ThermalLaw = ExpansionLaw::Linear;
     std::vector<AtomSite> Atoms;
 };
 
@@ -39,6 +43,7 @@ struct CrystalStructure {
     double Alpha = 90, Beta = 90, Gamma = 90;
     double DebyeTemperature = 0;
     double ExpansionCoefficient = 0;  // 1/K
+    ExpansionLaw ThermalLaw = ExpansionLaw::Linear;  // when not Linear, it replaces the coefficient
     std::vector<ElementGroup> Groups;  // strictly ascending atomic number
 
     bool IsDefined() const { return !(A < MIN_DEFINED_LATTICE_CONSTANT); }

@@ -1,6 +1,7 @@
 // The library's measured temperature factors: each atom's B at the temperature of its
 // measurement is what the cited work gives, the calculation carries it through the Debye model
-// with the atom's own Debye temperature, and it replaces the crystal's calorimetric one.
+// with the atom's own Debye temperature, and it replaces the crystal's calorimetric one. And the
+// library's measured expansion law of silicon.
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/number_format.h"
+#include "calculation/prepared_calculation.h"
 #include "core/cell_geometry.h"
 #include "core/physical_constants.h"
 #include "core/structure_factor.h"
@@ -105,6 +108,26 @@ TEST(LibraryTemperatureFactors, SiliconEightEightZeroFollowsTheMeasuredB) {
     EXPECT_NEAR(b640, 0.33, 0.01);
     EXPECT_NEAR(withDebye / still, std::exp(-b640 * s2), 2e-4);
     EXPECT_NEAR(withDebye / measured, 1.15, 0.01);
+}
+
+// Silicon's cell follows Okada and Tokumaru's law within its range, holds its 120 K size below
+// it, and the calculation says so there.
+TEST(LibraryExpansionLaws, SiliconsCellFollowsItsMeasuredExpansion) {
+    const ElementTables* tables = test::SharedGeneratedTables();
+    ASSERT_NE(tables, nullptr);
+    const std::optional<StructureRecord> record = LibraryRecord("Si");
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->ThermalLaw, ExpansionLaw::SiliconOkadaTokumaru1984);
+    const CrystalStructure structure = StructureFromRecord(*record);
+    for (const double temperature : {20.0, 77.0, 125.0, 300.0, 1000.0}) {
+        SCOPED_TRACE(temperature);
+        RecordingReporter messages;
+        PreparedCalculation prepared(*tables, &structure, "8047.98794", FormatNumber(temperature), 0, messages);
+        ASSERT_EQ(prepared.Outcome(), CalculationOutcome::Completed);
+        const double expected = record->A * CellLengthScale(ExpansionLaw::SiliconOkadaTokumaru1984, 0, temperature);
+        EXPECT_NEAR(ComputeCellGeometry(prepared.Cell(), 0, 0, 4).Spacing, expected / 4, 1e-12);
+        EXPECT_EQ(messages.Messages.size(), temperature < 120 ? 1u : 0u);
+    }
 }
 
 }  // namespace
