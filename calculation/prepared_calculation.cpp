@@ -73,7 +73,10 @@ PreparedCalculation::PreparedCalculation(const ElementTables& tables, const Crys
         return;
     }
 
-    cell_ = ComputeCellShape(s.A, s.B, s.C, s.Alpha, s.Beta, s.Gamma, s.ExpansionCoefficient, temperature_);
+    if (const std::optional<std::string> warning = ExpansionLawWarning(s.ThermalLaw, temperature_))
+        reporter.Warn(*warning);
+    cell_ = ComputeCellShape(s.A, s.B, s.C, s.Alpha, s.Beta, s.Gamma, s.ExpansionCoefficient, temperature_,
+                             s.ThermalLaw);
     const double volume = ComputeCellGeometry(cell_, 0, 0, 0).Volume;
     if (!(volume > 0) || !std::isfinite(volume)) {
         outcome_ = CalculationOutcome::Failed;

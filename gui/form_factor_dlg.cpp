@@ -242,7 +242,7 @@ void CFormFactorDlg::Redraw() {
         const CellGeometry cell =
             ComputeCellGeometry(structure->A, structure->B, structure->C, structure->Alpha, structure->Beta,
                                 structure->Gamma, structure->ExpansionCoefficient, temperature, inputs.H, inputs.K,
-                                inputs.L);
+                                inputs.L, structure->ThermalLaw);
         if (cell.Spacing > 0 && std::isfinite(cell.Spacing)) reflectionS = 1 / (2 * cell.Spacing);
     }
     DrawFormFactor(inputs, mainEnergy.value_or(DEFAULT_ENERGY_KEV), reflectionS);

@@ -40,7 +40,7 @@ LatticeFamily FamilyOf(const StructureRecord& cell) {
 }
 
 double ThermalScale(const StructureRecord& cell, double temperature) {
-    return 1.0 + cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE * (temperature - REFERENCE_TEMPERATURE);
+    return CellLengthScale(cell.ThermalLaw, cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE, temperature);
 }
 
 namespace {
@@ -139,6 +139,8 @@ std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const 
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
         shared.AtomicNumber = partner.AtomicNumber;
         shared.Occupancy = x * partner.Occupancy;
+        shared.DisplacementB = partner.DisplacementB;  // each element keeps its own temperature factor
+        shared.DisplacementTemperature = partner.DisplacementTemperature;
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
     }
     return alloy;

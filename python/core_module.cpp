@@ -633,7 +633,7 @@ std::pair<double, double> DensityAndVolume(const StructureRecord& record, double
     if (!HasNumber(result, DENSITY_FIELD)) throw Refused(messages.Joined());
     const CellGeometry cell = ComputeCellGeometry(structure.A, structure.B, structure.C, structure.Alpha,
                                                   structure.Beta, structure.Gamma, structure.ExpansionCoefficient,
-                                                  prepared.Temperature(), 0, 0, 0);
+                                                  prepared.Temperature(), 0, 0, 0, structure.ThermalLaw);
     return {result.Values[DENSITY_FIELD], cell.Volume};
 }
 
@@ -772,7 +772,9 @@ PYBIND11_MODULE(_core, m) {
         .def_readwrite("x", &AtomSite::X)
         .def_readwrite("y", &AtomSite::Y)
         .def_readwrite("z", &AtomSite::Z)
-        .def_readwrite("occupancy", &AtomSite::Occupancy);
+        .def_readwrite("occupancy", &AtomSite::Occupancy)
+        .def_readwrite("b_iso", &AtomSite::DisplacementB)
+        .def_readwrite("b_iso_temperature", &AtomSite::DisplacementTemperature);
 
     py::class_<StructureRecord>(m, "StructureRecord")
         .def(py::init<>())

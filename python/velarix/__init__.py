@@ -485,8 +485,10 @@ def read_structure(path, block=None, debye_temperature=None):
 def crystal(name, debye_temperature=None):
     """A crystal of Velarix's library by its name (case-insensitive, exact: "Si", "GaAs", "sapphire").
 
-    The structure comes with the library's Debye temperature and expansion coefficient;
-    ``debye_temperature`` (K) replaces the first. An unknown name raises VelarixError naming
+    The structure comes with the library's Debye temperature and expansion coefficient, and
+    its atoms with their measured temperature factors where the library has them (AtomSite
+    ``b_iso`` in Å² at ``b_iso_temperature`` K); ``debye_temperature`` (K) replaces the Debye
+    temperature and every atom's own factor. An unknown name raises VelarixError naming
     the closest names. :func:`crystals` lists the library.
     """
     _ensure_data()
