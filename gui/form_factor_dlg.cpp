@@ -20,6 +20,7 @@
 #include "base/number_format.h"
 #include "base/number_parse.h"
 #include "calculation/atom_table.h"
+#include "calculation/prepared_calculation.h"
 #include "core/cell_geometry.h"
 #include "core/element_symbols.h"
 #include "core/form_factor.h"
@@ -238,7 +239,8 @@ void CFormFactorDlg::Redraw() {
     double reflectionS = 0;
     const CrystalStructure* structure = inputs.Structure;
     if (structure != nullptr && structure->IsDefined() && !(inputs.H == 0 && inputs.K == 0 && inputs.L == 0)) {
-        const double temperature = ReadPositive(inputs.TemperatureText).value_or(REFERENCE_TEMPERATURE);
+        // As the main window calculates it: below 1e-6 K, or no number, stands for 1e-6 K.
+        const double temperature = CrystalTemperatureOf(ParseNumber(inputs.TemperatureText.c_str()));
         const CellGeometry cell =
             ComputeCellGeometry(structure->A, structure->B, structure->C, structure->Alpha, structure->Beta,
                                 structure->Gamma, structure->ExpansionCoefficient, temperature, inputs.H, inputs.K,
