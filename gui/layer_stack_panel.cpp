@@ -145,7 +145,7 @@ CLayerStackPanel::CLayerStackPanel(CMainDlg* main, CPlotPanel* plot, QWidget* pa
     layers_->setTabKeyNavigation(false);  // Tab goes on to the buttons; the arrows move in the table
     layers_->setToolTip(QStringLiteral("From the substrate up. A row \"repeat N\" and a row \"end\" repeat the "
                                        "layers between them N times."));
-    layers_->setMinimumWidth(400);
+    layers_->setMinimumWidth(320);
 
     auto button = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);

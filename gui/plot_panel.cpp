@@ -201,7 +201,9 @@ CPlotPanel::CPlotPanel(QWidget* parent) : QWidget(parent) {
     progress_ = new QProgressBar(progressRow_);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setRange(0, 100);
-    progress_->setMaximumWidth(160);
+    progress_->setTextVisible(false);  // narrow on a small screen; the bar says enough
+    progress_->setMinimumWidth(40);
+    progress_->setMaximumWidth(120);
     progressLayout->addWidget(progress_);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), progressRow_);
     cancel->setObjectName(QStringLiteral("cancelButton"));
