@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -94,6 +95,22 @@ bool WellFormed(const std::vector<LayerRowKind>& rows) {
         }
     }
     return !inGroup;
+}
+
+// A problem of the stack text in the page's words: the text's line 1 is the surface, line n + 1
+// the table's row n; an empty material cell is said as such rather than as the "?" the text
+// holds for it.
+QString PageWording(const QString& problem) {
+    static const QRegularExpression LINE(QStringLiteral("^line (\\d+): (.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = LINE.match(problem);
+    if (!match.hasMatch()) return problem;
+    const int line = match.captured(1).toInt();
+    const QString rest = match.captured(2);
+    if (line <= 1) return QStringLiteral("Surface h k l: ") + rest;
+    const QString row = QStringLiteral("Row %1 of the table: ").arg(line - 1);
+    if (rest.contains(QStringLiteral("\"?\"")) || rest.contains(QStringLiteral("\"?:")))
+        return row + QStringLiteral("the material is empty.");
+    return row + rest;
 }
 
 std::vector<LibraryCrystal> ReadLibrary(Reporter& messages) {
@@ -721,7 +738,7 @@ void CLayerStackPanel::Recalculate() {
     worker_ = QThread::create([=] {
         const StackReadResult read = ParseStackText(stackText);
         if (!read.Stack) {
-            result->Problem = FromFileText(read.Problem);
+            result->Problem = PageWording(FromFileText(read.Problem));
             return;
         }
         SilentReporter quiet;
@@ -748,7 +765,7 @@ void CLayerStackPanel::Recalculate() {
         std::string problem;
         const std::optional<LayerStack> stack = ResolveStack(*read.Stack, lookup, &problem);
         if (!stack) {
-            result->Problem = FromFileText(problem);
+            result->Problem = PageWording(FromFileText(problem));
             return;
         }
         RecordingReporter messages;

@@ -186,7 +186,11 @@ private slots:
         // window's problem line.
         stack->Layers()->item(0, ui::X_COLUMN)->setText("1.5");
         QTRY_VERIFY_WITH_TIMEOUT(stack->Problem().contains("the fraction x"), 20000);
-        QVERIFY(stack->Problem().startsWith("line 2:"));
+        QVERIFY2(stack->Problem().startsWith("Row 1 of the table:"), qPrintable(stack->Problem()));
+        // An empty material cell is said as such.
+        stack->Layers()->item(0, ui::MATERIAL_COLUMN)->setText("");
+        QTRY_COMPARE_WITH_TIMEOUT(stack->Problem(), QString("Row 1 of the table: the material is empty."), 20000);
+        stack->Layers()->item(0, ui::MATERIAL_COLUMN)->setText("GaAs:InAs");
         QCOMPARE(Child<QLabel>(*dialog, "problem")->text(), stack->Problem());
         QCOMPARE(dialog->Panel()->Plot()->graphCount(), 0);
         stack->Layers()->item(0, ui::X_COLUMN)->setText("0.3");
