@@ -211,14 +211,18 @@ TEST_F(CalculationTest, ACellThatShrinksToNothingIsRefused) {
     }
 }
 
-TEST_F(CalculationTest, AnInfiniteTemperatureIsRefusedNotShownAsNan) {
-    for (const double expansion : {2.56e-6, 0.0}) {  // an infinite or a nan cell
+// A temperature too large for a double is no number, like any other invalid text: the box
+// shows it as the smallest temperature once tidied, and that is what is calculated, never inf
+// or nan.
+TEST_F(CalculationTest, AnInfiniteTemperatureIsCalculatedAsTheSmallestOne) {
+    for (const double expansion : {2.56e-6, 0.0}) {
         silicon.ExpansionCoefficient = expansion;
         reporter.Messages.clear();
-        const CalculationResult r = Run(&silicon, 1, 1, 1, CU_KA1_ENERGY, "1e999");
-        EXPECT_EQ(r.Outcome, CalculationOutcome::Failed);
-        EXPECT_THAT(Texts(reporter), ElementsAre("The results for these inputs are out of range.   ", "Failed!"));
-        ExpectNoFieldFrom(r, 0);
+        const CalculationResult overflowing = Run(&silicon, 1, 1, 1, CU_KA1_ENERGY, "1e999");
+        const CalculationResult smallest = Run(&silicon, 1, 1, 1, CU_KA1_ENERGY, "1e-006");
+        EXPECT_EQ(overflowing.Outcome, CalculationOutcome::Completed);
+        EXPECT_TRUE(reporter.Messages.empty());
+        for (int field = 0; field < RESULT_FIELD_COUNT; ++field) EXPECT_EQ(overflowing.Fields[field], smallest.Fields[field]);
     }
 }
 
