@@ -12,24 +12,6 @@ namespace {
 
 constexpr std::string_view DATA_START = "*RAS_DATA_START";
 
-// One line of the text, without its line end; what was read is removed from the front.
-std::string_view TakeLine(std::string_view& text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    if (end == std::string_view::npos) {
-        text = {};
-    } else {
-        text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
-    }
-    return line;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 struct Block {
@@ -41,7 +23,7 @@ struct Block {
 
 bool LooksLikeRas(std::string_view bytes) {
     bytes = WithoutByteOrderMark(bytes);
-    return Trimmed(TakeLine(bytes)) == DATA_START;
+    return TrimBlanks(TakeRawLine(bytes)) == DATA_START;
 }
 
 ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int scanIndex) {
@@ -53,7 +35,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
     auto refuse = [&](const std::string& why) { return ScanReadResult{std::nullopt, name + ": line " + std::to_string(lineNumber) + ": " + why}; };
     int blockLine = 0;
     while (!rest.empty()) {
-        const std::string_view line = Trimmed(TakeLine(rest));
+        const std::string_view line = TrimBlanks(TakeRawLine(rest));
         ++lineNumber;
         if (line.empty()) continue;
         const bool ours = blocks - 1 == scanIndex;
@@ -78,7 +60,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
                 if (ours) break;
             } else if (part == Part::Header) {
                 if (ours) {
-                    std::string_view value = blank == std::string_view::npos ? std::string_view() : Trimmed(line.substr(blank));
+                    std::string_view value = blank == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(blank));
                     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
                     block.Header[key] = std::string(value);
                 }

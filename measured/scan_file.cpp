@@ -4,6 +4,7 @@
 #include "base/text_lines.h"
 #include "measured/ras_reader.h"
 #include "measured/text_scan_reader.h"
+#include "measured/uxd_reader.h"
 #include "measured/xrdml_reader.h"
 
 namespace velarix {
@@ -20,6 +21,7 @@ bool LooksLikeXml(std::string_view bytes) {
 ScanReadResult ParseScanBytes(std::string_view bytes, const std::string& name, int scanIndex) {
     if (LooksLikeXml(bytes)) return ParseXrdml(bytes, name, scanIndex);
     if (LooksLikeRas(bytes)) return ParseRas(bytes, name, scanIndex);
+    if (LooksLikeUxd(bytes)) return ParseUxd(bytes, name, scanIndex);
     if (scanIndex != 0) return {std::nullopt, name + ": a text file holds one scan, not " + std::to_string(scanIndex + 1)};
     return ParseTextScan(bytes, name);
 }

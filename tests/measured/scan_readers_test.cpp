@@ -86,6 +86,41 @@ TEST(TextScanReader, CommentsSeparatorsAndAStatedAxis) {
     EXPECT_EQ(stated.Scan->ErrorSource, ScanErrors::FromFile);
 }
 
+TEST(UxdReader, RangesFromStartAndStepOrAsPairsCountsOverTheStepTime) {
+    const ScanReadResult first = ReadScanFile(Fixture("two_ranges.uxd"));
+    ASSERT_TRUE(first.Scan) << first.Problem;
+    EXPECT_EQ(first.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_EQ(first.Scan->ScanType, "COUPLED");
+    ASSERT_EQ(first.Scan->X.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(first.Scan->X[i], 65.9 + 0.01 * i, 1e-12);
+    EXPECT_THAT(first.Scan->Intensity, ElementsAre(4, 9, 100, 400));
+    EXPECT_EQ(first.Scan->ErrorSource, ScanErrors::Poisson);
+    EXPECT_THAT(first.Scan->Errors, ElementsAre(std::sqrt(8.0) / 2, std::sqrt(18.0) / 2, std::sqrt(200.0) / 2, std::sqrt(800.0) / 2));
+    EXPECT_DOUBLE_EQ(first.Scan->WavelengthAngstrom, 1.54056);
+
+    // The second range keeps the file's wavelength and step time, gives its own drive and step.
+    const ScanReadResult second = ReadScanFile(Fixture("two_ranges.uxd"), 1);
+    ASSERT_TRUE(second.Scan) << second.Problem;
+    EXPECT_EQ(second.Scan->Axis, ScanAxis::Omega);
+    ASSERT_EQ(second.Scan->X.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(second.Scan->X[i], 33.1 - 0.005 * i, 1e-12);
+    EXPECT_THAT(second.Scan->Intensity, ElementsAre(1.5, 12.25, 3));
+    EXPECT_EQ(second.Scan->ErrorSource, ScanErrors::None) << "intensities in cps carry no counts";
+    EXPECT_TRUE(second.Scan->Errors.empty());
+
+    const ScanReadResult third = ReadScanFile(Fixture("two_ranges.uxd"), 2);
+    EXPECT_FALSE(third.Scan);
+    EXPECT_THAT(third.Problem, HasSubstr("scan 3 asked for, the file holds 2"));
+
+    // Pairs of 2theta and counts lie on 2theta whatever the drive.
+    const ScanReadResult pairs = ReadScanFile(Fixture("pairs.uxd"));
+    ASSERT_TRUE(pairs.Scan) << pairs.Problem;
+    EXPECT_EQ(pairs.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_THAT(pairs.Scan->X, ElementsAre(66.0, 66.02, 66.04));
+    EXPECT_THAT(pairs.Scan->Intensity, ElementsAre(4, 25, 1));
+    EXPECT_THAT(pairs.Scan->Errors, ElementsAre(1, 2.5, 0.5));
+}
+
 TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
     struct Case {
         const char* File;
@@ -100,6 +135,7 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"mixed_columns.txt", "mixed_columns.txt: line 2: 2 columns where the lines before have 3"},
         {"no_such_file.xrdml", "no_such_file.xrdml: no such file"},
         {"bad_value.ras", "bad_value.ras: line 17: column 2 \"1OO\" is not a number"},
+        {"bad_value.uxd", "bad_value.uxd: line 8: \"2O\" is not a number"},
     };
     for (const Case& c : cases) {
         const ScanReadResult read = ReadScanFile(Fixture(c.File));
@@ -125,6 +161,13 @@ TEST(ScanReaders, BytesThatAreNoScanAreRefused) {
         {"*RAS_DATA_START\n1 2\n", "line 2: a value outside *RAS_INT_START ... *RAS_INT_END"},
         {"*RAS_DATA_START\n*RAS_INT_START\n1 2\n2 3\n*RAS_INT_END\n*RAS_DATA_END\n",
          "scan 1: counts need the counting time"},
+        {"_DRIVE='PHI'\n_START=1\n_STEPSIZE=1\n_CPS\n1 2\n", "scan 1 (line 4): _DRIVE \"PHI\" is not a 2theta, coupled or omega scan"},
+        {"_START=1\n_STEPSIZE=1\n_COUNTS\n1 2\n", "counts need the counting time, and _STEPTIME gives none"},
+        {"_START=1\n_CPS\n1 2\n", "need a _STEPSIZE other than 0"},
+        {"_2THETACPS\n1 2 3\n", "an angle without its intensity"},
+        {"_WL1=1.5\n1 2\n", "line 2: a value before the data keyword"},
+        {"; nothing\n_WL1=1.5\n", "the file holds no scan"},
+        {"_STEPTIME=1\n_2THETACOUNTS\n1 -2\n2 3\n", "point 1 has a negative intensity"},
     };
     for (const Case& c : cases) {
         const ScanReadResult read = ParseScanBytes(c.Bytes, "scan.dat");
