@@ -1,5 +1,5 @@
 #pragma once
-// A measured scan file, its format told by its contents: XRDML (XML with an xrdMeasurements
+// A measured scan file, its format told by its contents: Rigaku RASX (a zip archive), XRDML (XML with an xrdMeasurements
 // element), Rigaku RAS (its first line *RAS_DATA_START), Bruker UXD (its first setting an "_" line
 // before any value), else plain text of two or three columns.
 
@@ -10,7 +10,7 @@
 
 namespace velarix {
 
-// scanIndex from 0 chooses among the scans of a file that holds several (XRDML, RAS, UXD); a file of one
+// scanIndex from 0 chooses among the scans of a file that holds several (XRDML, RAS, RASX, UXD); a file of one
 // scan takes only 0. Files beyond MAX_SCAN_FILE_BYTES are refused.
 ScanReadResult ReadScanFile(const std::string& path, int scanIndex = 0);
 

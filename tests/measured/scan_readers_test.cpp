@@ -14,8 +14,10 @@
 namespace velarix {
 namespace {
 
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Pointwise;
 
 std::string Fixture(const std::string& name) { return test::FixturePath("measured/" + name); }
 
@@ -86,6 +88,31 @@ TEST(TextScanReader, CommentsSeparatorsAndAStatedAxis) {
     EXPECT_EQ(stated.Scan->ErrorSource, ScanErrors::FromFile);
 }
 
+TEST(RasxReader, TheArchivesProfileAndConditionsReadAsARasScan) {
+    const ScanReadResult first = ReadScanFile(Fixture("two_scans.rasx"));
+    ASSERT_TRUE(first.Scan) << first.Problem;
+    EXPECT_EQ(first.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_EQ(first.Scan->ScanType, "TwoThetaOmega");
+    EXPECT_THAT(first.Scan->X, ElementsAre(65.9, 65.91, 65.92, 65.93));
+    // 0.01 deg at 1 deg/min: 0.6 s a point; the third point behind an attenuator of 10.
+    EXPECT_THAT(first.Scan->Intensity, Pointwise(DoubleNear(1e-9), {10.0, 100.0, 10000.0, 40.0}));
+    EXPECT_EQ(first.Scan->ErrorSource, ScanErrors::Poisson);
+    EXPECT_THAT(first.Scan->Errors, Pointwise(DoubleNear(1e-9), {std::sqrt(6.0) / 0.6, std::sqrt(60.0) / 0.6,
+                                                                 std::sqrt(600.0) * 10 / 0.6, std::sqrt(24.0) / 0.6}));
+    EXPECT_DOUBLE_EQ(first.Scan->WavelengthAngstrom, 1.540593);
+
+    const ScanReadResult second = ReadScanFile(Fixture("two_scans.rasx"), 1);
+    ASSERT_TRUE(second.Scan) << second.Problem;
+    EXPECT_EQ(second.Scan->Axis, ScanAxis::Omega);
+    EXPECT_THAT(second.Scan->Intensity, ElementsAre(1.5, 2.5));
+    EXPECT_TRUE(second.Scan->Errors.empty());
+    EXPECT_DOUBLE_EQ(second.Scan->WavelengthAngstrom, 1.5406);
+
+    const ScanReadResult third = ReadScanFile(Fixture("two_scans.rasx"), 2);
+    EXPECT_FALSE(third.Scan);
+    EXPECT_THAT(third.Problem, HasSubstr("scan 3 asked for, the archive has no Data2/"));
+}
+
 TEST(UxdReader, RangesFromStartAndStepOrAsPairsCountsOverTheStepTime) {
     const ScanReadResult first = ReadScanFile(Fixture("two_ranges.uxd"));
     ASSERT_TRUE(first.Scan) << first.Problem;
@@ -135,6 +162,9 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"mixed_columns.txt", "mixed_columns.txt: line 2: 2 columns where the lines before have 3"},
         {"no_such_file.xrdml", "no_such_file.xrdml: no such file"},
         {"bad_value.ras", "bad_value.ras: line 17: column 2 \"1OO\" is not a number"},
+        {"bad_value.rasx", "bad_value.rasx: entry Data0/Profile0.txt: line 2: column 2 \"six\" is not a number"},
+        {"bad_conditions.rasx", "bad_conditions.rasx: entry Data0/MesurementConditions0.xml: byte "},
+        {"truncated.rasx", "truncated.rasx: not a readable zip archive"},
         {"bad_value.uxd", "bad_value.uxd: line 8: \"2O\" is not a number"},
     };
     for (const Case& c : cases) {
