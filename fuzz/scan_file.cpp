@@ -1,4 +1,4 @@
-// Any bytes through the measured-scan readers (RASX, XRDML, RAS, UXD and plain text), each of the first scans.
+// Any bytes through the measured-scan readers (RASX, XRDML, RAS, UXD, UDF and plain text), each of the first scans.
 // Beyond not crashing: whatever they accept is a scan of finite points within the limits, with
 // one error per point or none.
 

@@ -5,6 +5,7 @@
 #include "measured/ras_reader.h"
 #include "measured/rasx_reader.h"
 #include "measured/text_scan_reader.h"
+#include "measured/udf_reader.h"
 #include "measured/uxd_reader.h"
 #include "measured/xrdml_reader.h"
 
@@ -24,6 +25,7 @@ ScanReadResult ParseScanBytes(std::string_view bytes, const std::string& name, i
     if (LooksLikeXml(bytes)) return ParseXrdml(bytes, name, scanIndex);
     if (LooksLikeRas(bytes)) return ParseRas(bytes, name, scanIndex);
     if (LooksLikeUxd(bytes)) return ParseUxd(bytes, name, scanIndex);
+    if (LooksLikeUdf(bytes)) return ParseUdf(bytes, name, scanIndex);
     if (scanIndex != 0) return {std::nullopt, name + ": a text file holds one scan, not " + std::to_string(scanIndex + 1)};
     return ParseTextScan(bytes, name);
 }

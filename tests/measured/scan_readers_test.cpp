@@ -113,6 +113,20 @@ TEST(RasxReader, TheArchivesProfileAndConditionsReadAsARasScan) {
     EXPECT_THAT(third.Problem, HasSubstr("scan 3 asked for, the archive has no Data2/"));
 }
 
+TEST(UdfReader, CountsFromTheRangesStartByTheStepOverTheStepTime) {
+    const ScanReadResult read = ReadScanFile(Fixture("scan.udf"));
+    ASSERT_TRUE(read.Scan) << read.Problem;
+    EXPECT_EQ(read.Scan->Axis, ScanAxis::TwoTheta);
+    EXPECT_EQ(read.Scan->ScanType, "STEP");
+    ASSERT_EQ(read.Scan->X.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(read.Scan->X[i], 65.9 + 0.01 * i, 1e-12);
+    EXPECT_THAT(read.Scan->Intensity, ElementsAre(4, 9, 100, 400, 25, 1));
+    EXPECT_THAT(read.Scan->Errors, ElementsAre(std::sqrt(8.0) / 2, std::sqrt(18.0) / 2, std::sqrt(200.0) / 2, std::sqrt(800.0) / 2,
+                                               std::sqrt(50.0) / 2, std::sqrt(2.0) / 2));
+    EXPECT_DOUBLE_EQ(read.Scan->WavelengthAngstrom, 1.5406);
+    EXPECT_THAT(ReadScanFile(Fixture("scan.udf"), 1).Problem, HasSubstr("a UDF file holds one scan"));
+}
+
 TEST(UxdReader, RangesFromStartAndStepOrAsPairsCountsOverTheStepTime) {
     const ScanReadResult first = ReadScanFile(Fixture("two_ranges.uxd"));
     ASSERT_TRUE(first.Scan) << first.Problem;
@@ -165,6 +179,7 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"bad_value.rasx", "bad_value.rasx: entry Data0/Profile0.txt: line 2: column 2 \"six\" is not a number"},
         {"bad_conditions.rasx", "bad_conditions.rasx: entry Data0/MesurementConditions0.xml: byte "},
         {"truncated.rasx", "truncated.rasx: not a readable zip archive"},
+        {"bad_value.udf", "bad_value.udf: line 7: \"5O\" is not a number"},
         {"bad_value.uxd", "bad_value.uxd: line 8: \"2O\" is not a number"},
     };
     for (const Case& c : cases) {
@@ -195,6 +210,11 @@ TEST(ScanReaders, BytesThatAreNoScanAreRefused) {
         {"_START=1\n_STEPSIZE=1\n_COUNTS\n1 2\n", "counts need the counting time, and _STEPTIME gives none"},
         {"_START=1\n_CPS\n1 2\n", "need a _STEPSIZE other than 0"},
         {"_2THETACPS\n1 2 3\n", "an angle without its intensity"},
+        {"A,1,/\nRawScan\n1, 2,\n", "the scan does not end (no closing \"/\")"},
+        {"A,1,/\nB 2\nRawScan\n1, 2/\n", "line 2: a header line that does not end in \",/\""},
+        {"ScanStepSize,1,/\nScanStepTime,1,/\nRawScan\n1, 2/\n", "the points' positions need DataAngleRange"},
+        {"DataAngleRange,1,2,/\nScanStepSize,1,/\nRawScan\n1, 2/\n", "ScanStepTime gives none"},
+        {"A,1,/\nRawScan\n1, 2/\n3\n", "line 4: text after the scan's closing"},
         {"_WL1=1.5\n1 2\n", "line 2: a value before the data keyword"},
         {"; nothing\n_WL1=1.5\n", "the file holds no scan"},
         {"_STEPTIME=1\n_2THETACOUNTS\n1 -2\n2 3\n", "point 1 has a negative intensity"},
