@@ -1,5 +1,5 @@
-// Any bytes through the measured-scan readers (RASX, XRDML, RAS, UXD, UDF and plain text), each of the first scans.
-// Beyond not crashing: whatever they accept is a scan of finite points within the limits, with
+// Any bytes through the measured-scan readers (RD, RASX, XRDML, RAS, UXD, UDF and plain text),
+// each of the first scans. Beyond not crashing: whatever they accept is a scan of finite points within the limits, with
 // one error per point or none.
 
 #include <cmath>

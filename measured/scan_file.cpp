@@ -2,6 +2,7 @@
 
 #include "base/file_replace.h"
 #include "base/text_lines.h"
+#include "measured/philips_rd_reader.h"
 #include "measured/ras_reader.h"
 #include "measured/rasx_reader.h"
 #include "measured/text_scan_reader.h"
@@ -21,6 +22,7 @@ bool LooksLikeXml(std::string_view bytes) {
 }  // namespace
 
 ScanReadResult ParseScanBytes(std::string_view bytes, const std::string& name, int scanIndex) {
+    if (LooksLikePhilipsRd(bytes)) return ParsePhilipsRd(bytes, name, scanIndex);
     if (LooksLikeZip(bytes)) return ParseRasx(bytes, name, scanIndex);
     if (LooksLikeXml(bytes)) return ParseXrdml(bytes, name, scanIndex);
     if (LooksLikeRas(bytes)) return ParseRas(bytes, name, scanIndex);

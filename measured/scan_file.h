@@ -1,7 +1,8 @@
 #pragma once
-// A measured scan file, its format told by its contents: Rigaku RASX (a zip archive), XRDML (XML with an xrdMeasurements
-// element), Rigaku RAS (its first line *RAS_DATA_START), Bruker UXD (its first setting an "_" line
-// before any value), Philips UDF (its first line ends in ",/"), else plain text of two or three columns.
+// A measured scan file, its format told by its contents: Philips RD (binary, V3RD or V5RD),
+// Rigaku RASX (a zip archive), XRDML (XML with an xrdMeasurements element), Rigaku RAS (its
+// first line *RAS_DATA_START), Bruker UXD (its first setting an "_" line before any value),
+// Philips UDF (its first line ends in ",/"), else plain text of two or three columns.
 
 #include <optional>
 #include <string>

@@ -127,6 +127,18 @@ TEST(UdfReader, CountsFromTheRangesStartByTheStepOverTheStepTime) {
     EXPECT_THAT(ReadScanFile(Fixture("scan.udf"), 1).Problem, HasSubstr("a UDF file holds one scan"));
 }
 
+TEST(PhilipsRdReader, PackedCountsFromTheRangeWithAWarningForTheMissingTime) {
+    const ScanReadResult read = ReadScanFile(Fixture("scan.rd"));
+    ASSERT_TRUE(read.Scan) << read.Problem;
+    EXPECT_EQ(read.Scan->Axis, ScanAxis::TwoTheta);
+    ASSERT_EQ(read.Scan->X.size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(read.Scan->X[i], 65.9 + 0.01 * i, 1e-12);
+    EXPECT_THAT(read.Scan->Intensity, ElementsAre(1, 4, 100, 10000, 0));
+    EXPECT_EQ(read.Scan->ErrorSource, ScanErrors::None);
+    EXPECT_DOUBLE_EQ(read.Scan->WavelengthAngstrom, 1.540598);
+    EXPECT_THAT(read.Scan->Warnings, ElementsAre(HasSubstr("no counting time")));
+}
+
 TEST(UxdReader, RangesFromStartAndStepOrAsPairsCountsOverTheStepTime) {
     const ScanReadResult first = ReadScanFile(Fixture("two_ranges.uxd"));
     ASSERT_TRUE(first.Scan) << first.Problem;
@@ -179,6 +191,7 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"bad_value.rasx", "bad_value.rasx: entry Data0/Profile0.txt: line 2: column 2 \"six\" is not a number"},
         {"bad_conditions.rasx", "bad_conditions.rasx: entry Data0/MesurementConditions0.xml: byte "},
         {"truncated.rasx", "truncated.rasx: not a readable zip archive"},
+        {"short.rd", "short.rd: 5 points from byte 250, the file ends at byte 256"},
         {"bad_value.udf", "bad_value.udf: line 7: \"5O\" is not a number"},
         {"bad_value.uxd", "bad_value.uxd: line 8: \"2O\" is not a number"},
     };
@@ -215,6 +228,8 @@ TEST(ScanReaders, BytesThatAreNoScanAreRefused) {
         {"ScanStepSize,1,/\nScanStepTime,1,/\nRawScan\n1, 2/\n", "the points' positions need DataAngleRange"},
         {"DataAngleRange,1,2,/\nScanStepSize,1,/\nRawScan\n1, 2/\n", "ScanStepTime gives none"},
         {"A,1,/\nRawScan\n1, 2/\n3\n", "line 4: text after the scan's closing"},
+        {"V3RD", "4 bytes, shorter than the header's 250"},
+        {std::string("V3RD") + std::string(246, '\0'), "byte 214: the step, first and last angle are not finite numbers, the step not 0"},
         {"_WL1=1.5\n1 2\n", "line 2: a value before the data keyword"},
         {"; nothing\n_WL1=1.5\n", "the file holds no scan"},
         {"_STEPTIME=1\n_2THETACOUNTS\n1 -2\n2 3\n", "point 1 has a negative intensity"},
