@@ -57,8 +57,9 @@ StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanReque
         const StackScanRange range = DefaultStackRange(stack, request.Kind, request.Unit);
         scan.Offsets = StepRange(range.Start, range.Stop, range.Step, MAX_DEFAULT_POINTS);
         // Near backscattering the default range stops at 90 degrees, as a plate's does.
-        const auto [lowest, highest] = OffsetLimits(stack, request.Unit);
-        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > lowest && offset <= highest); });
+        // Not a structured binding: clang before 16 cannot capture one in a lambda.
+        const std::pair<double, double> limits = OffsetLimits(stack, request.Unit);
+        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > limits.first && offset <= limits.second); });
     }
     if (!scan.Offsets.empty()) {
         const auto [low, high] = std::minmax_element(scan.Offsets.begin(), scan.Offsets.end());
