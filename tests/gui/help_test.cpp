@@ -138,7 +138,7 @@ private slots:
     // Each window's page is among the pages the build puts beside the program.
     void everyWindowsPageIsThere() {
         for (const char* page : {ui::MAIN_HELP_PAGE, ui::FORM_FACTOR_HELP_PAGE, ui::ROCKING_CURVE_HELP_PAGE,
-                                 ui::LOOP_HELP_PAGE})
+                                 ui::LOOP_HELP_PAGE, ui::REFLECTIVITY_HELP_PAGE})
             QVERIFY2(QFileInfo(ui::HtmlHelpPath(BinDir(), QString::fromLatin1(page))).isFile(), page);
         QVERIFY(QFileInfo(ui::HtmlHelpPath(BinDir(), "tool_windows.html")).isFile());
     }
