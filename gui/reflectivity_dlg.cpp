@@ -47,7 +47,7 @@ constexpr int RECALCULATION_DELAY = 150;  // ms
 constexpr int PROFILE_POINTS = 1001;
 constexpr int TRANSMISSION_EDGE_LIMIT = 40;  // edge labels beyond these are left to zooming
 const QString STACK_FILTER = QStringLiteral("Layer Stack Files (*.stack);;All Files (*)");
-const QString DEFAULT_ENERGIES = QStringLiteral("1:30:0.01");
+const QString DEFAULT_ENERGIES = QStringLiteral("5:40:0.02");
 
 QString Text(double value) { return QString::fromStdString(FormatNumber(value)); }
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
@@ -62,7 +62,6 @@ QTableWidget* MakeTable(QWidget* parent, const QStringList& header, const char* 
     table->setObjectName(QLatin1String(name));
     table->setHorizontalHeaderLabels(header);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 8);
     table->setTabKeyNavigation(false);  // Tab leaves the table, arrows move within it
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -142,7 +141,7 @@ CReflectivityDlg::CReflectivityDlg(CMainDlg& mainWindow) : QDialog(&mainWindow),
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_, 1);
     layout->addWidget(buttons);
-    resize(960, 620);
+    resize(920, 620);
     // The tables' headers are measured now rather than at the first event after showing, so
     // that nothing in the window moves once it is up (the other page's table included).
     for (QTableWidget* table : {films_, filters_}) {
@@ -153,8 +152,8 @@ CReflectivityDlg::CReflectivityDlg(CMainDlg& mainWindow) : QDialog(&mainWindow),
 }
 
 void CReflectivityDlg::BuildReflectivityPage(QWidget* page) {
-    films_ = MakeTable(page, {QStringLiteral("Material or formula"), QStringLiteral("Density (g/cm\u00b3)"),
-                              QStringLiteral("Thickness (nm)"), QStringLiteral("Roughness (nm)")},
+    films_ = MakeTable(page, {QStringLiteral("Material\nor formula"), QStringLiteral("Density\n(g/cm\u00b3)"),
+                              QStringLiteral("Thickness\n(nm)"), QStringLiteral("Roughness\n(nm)")},
                        "filmTable");
     films_->setToolTip(QStringLiteral(
         "The top film first, the substrate last. A crystal of the library (Si, GaAs:InAs:0.2) with its density "
@@ -264,14 +263,14 @@ void CReflectivityDlg::BuildReflectivityPage(QWidget* page) {
 }
 
 void CReflectivityDlg::BuildTransmissionPage(QWidget* page) {
-    filters_ = MakeTable(page, {QStringLiteral("Material or formula"), QStringLiteral("Density (g/cm\u00b3)"),
-                                QStringLiteral("Thickness (\u00b5m)")},
+    filters_ = MakeTable(page, {QStringLiteral("Material\nor formula"), QStringLiteral("Density\n(g/cm\u00b3)"),
+                                QStringLiteral("Thickness\n(\u00b5m)")},
                          "filterTable");
     filters_->setToolTip(QStringLiteral(
         "A crystal of the library (Al) with its density left empty, or a formula (C22H10N2O5) with its density"));
     filters_->setRowCount(2);
     SetRow(*filters_, 0, {QStringLiteral("Al"), QStringLiteral("2.699"), QStringLiteral("100")});
-    SetRow(*filters_, 1, {QStringLiteral("C22H10N2O5"), QStringLiteral("1.42"), QStringLiteral("25")});
+    SetRow(*filters_, 1, {QStringLiteral("Cu"), QStringLiteral("8.96"), QStringLiteral("10")});
     auto* filtersLabel = new QLabel(QStringLiteral("F&ilters, all in the beam:"), page);
     filtersLabel->setBuddy(filters_);
     auto* add = new QPushButton(QStringLiteral("Add &filter"), page);
