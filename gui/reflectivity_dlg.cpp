@@ -240,7 +240,11 @@ void CReflectivityDlg::BuildReflectivityPage(QWidget* page) {
     layout->addWidget(plots, 1);
 
     connect(films_, &QTableWidget::itemChanged, recalculation_, qOverload<>(&QTimer::start));
-    connect(axis_, &QComboBox::currentIndexChanged, recalculation_, qOverload<>(&QTimer::start));
+    // A range typed for one axis means other points on another: it goes back to the default.
+    connect(axis_, &QComboBox::currentIndexChanged, this, [this] {
+        range_->clear();
+        recalculation_->start();
+    });
     for (QLineEdit* edit : {range_, resolution_, footprint_})
         connect(edit, &QLineEdit::editingFinished, recalculation_, qOverload<>(&QTimer::start));
     connect(add, &QPushButton::clicked, this, [this] {

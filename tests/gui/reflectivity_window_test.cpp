@@ -95,6 +95,10 @@ private slots:
         auto* axisBox = Child<QComboBox>(window, "axisBox");
         axisBox->setCurrentIndex(axisBox->findText(axis == "2theta" ? QStringLiteral("2\u03b8") : axis == "omega" ? QStringLiteral("\u03c9") : "q", Qt::MatchStartsWith));
         Type(Child<QLineEdit>(window, "rangeEdit"), range);
+        axisBox->setCurrentIndex((axisBox->currentIndex() + 1) % axisBox->count());
+        QCOMPARE(Child<QLineEdit>(window, "rangeEdit")->text(), QString());  // another axis: the default range
+        axisBox->setCurrentIndex(axisBox->findText(axis == "2theta" ? QStringLiteral("2\u03b8") : axis == "omega" ? QStringLiteral("\u03c9") : "q", Qt::MatchStartsWith));
+        Type(Child<QLineEdit>(window, "rangeEdit"), range);
         Type(Child<QLineEdit>(window, "resolutionEdit"), "0.01");
         Type(Child<QLineEdit>(window, "footprintEdit"), "10:0.1");
         window.Recalculate();
