@@ -25,6 +25,7 @@ inline constexpr char LOOP_HELP_PAGE[] = "loop.html";
 inline constexpr char LAYER_STACKS_HELP_PAGE[] = "layer_stacks.html";
 inline constexpr char STRUCTURE_FILES_HELP_PAGE[] = "structure_files.html";
 inline constexpr char CRYSTAL_LIBRARY_HELP_PAGE[] = "crystals.html";
+inline constexpr char REFLECTIVITY_HELP_PAGE[] = "reflectivity.html";
 
 // The help file: Velarix.chm in the current directory when it is there (a copy of one's own
 // beside one's work), else beside the executable, where the build and the installation put

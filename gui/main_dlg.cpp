@@ -20,6 +20,7 @@
 #include "gui/about_dlg.h"
 #include "gui/color_controls.h"
 #include "gui/form_factor_dlg.h"
+#include "gui/reflectivity_dlg.h"
 #include "gui/commands.h"
 #include "core/chantler_data_file.h"
 #include "core/element_data_file.h"
@@ -302,15 +303,15 @@ void CMainDlg::CreateControls() {
     grid->addLayout(pictureColumn, 2, 0, 7, 1);
     grid->setColumnMinimumWidth(1, 4);
 
-    // Row 12: what the program does not offer, and Exit.
+    // Row 12: the tool windows, and Exit.
     auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
     auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
-    auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
+    auto* reflectivityButton = Button(QStringLiteral("Re&flectivity..."), "reflectivityButton", this);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(formFactorButton);
     buttonRow->addWidget(rockingCurveButton);
-    buttonRow->addWidget(otherFunctionButton);
+    buttonRow->addWidget(reflectivityButton);
     buttonRow->addStretch(1);
     buttonRow->addWidget(exitButton_);
 
@@ -329,7 +330,7 @@ void CMainDlg::CreateControls() {
     QWidget* const order[] = {structureButton_, helpButton_,   aboutButton_, wavelengthBox_,    energyBox_,
                               wavelengthRadio,  energyRadio,   temperatureBox_, sigmaRadio,     piRadio,
                               hkl_[0],          hkl_[1],       hkl_[2],       anomalousBox_,    calculateButton_, loopButton,
-                              formFactorButton, rockingCurveButton, otherFunctionButton, exitButton_};
+                              formFactorButton, rockingCurveButton, reflectivityButton, exitButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(structureButton_, &QPushButton::clicked, this, &CMainDlg::OnCrystalStructure);
@@ -339,6 +340,7 @@ void CMainDlg::CreateControls() {
     connect(loopButton, &QPushButton::clicked, this, [this] { ShowLoopWindow(this); });
     connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
+    connect(reflectivityButton, &QPushButton::clicked, this, [this] { ShowReflectivityWindow(*this); });
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);

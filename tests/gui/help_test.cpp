@@ -161,7 +161,7 @@ private slots:
     void everyWindowsPageIsThere() {
         for (const char* page : {ui::MAIN_HELP_PAGE, ui::FORM_FACTOR_HELP_PAGE, ui::ROCKING_CURVE_HELP_PAGE,
                                  ui::LOOP_HELP_PAGE, ui::LAYER_STACKS_HELP_PAGE, ui::STRUCTURE_FILES_HELP_PAGE,
-                                 ui::CRYSTAL_LIBRARY_HELP_PAGE})
+                                 ui::CRYSTAL_LIBRARY_HELP_PAGE, ui::REFLECTIVITY_HELP_PAGE})
             QVERIFY2(QFileInfo(ui::HtmlHelpPath(BinDir(), QString::fromLatin1(page))).isFile(), page);
         QVERIFY(QFileInfo(ui::HtmlHelpPath(BinDir(), "tool_windows.html")).isFile());
     }

@@ -114,7 +114,7 @@ private slots:
         QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
         QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << true;
         QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << true;
-        QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;
+        QTest::newRow("reflectivity") << "reflectivityButton" << "Re&flectivity..." << true;
         QTest::newRow("exit") << "exitButton" << "Exit" << true;
         QTest::newRow("wavelength input") << "wavelengthRadio" << "Input Wa&velength" << true;
         QTest::newRow("energy input") << "energyRadio" << "Ene&rgy" << true;
