@@ -121,9 +121,15 @@ SampledCurve SampleCurve(const TwoBeamCase& c) {
     const double fringe =
         c.Thick ? INFINITE : TWO_PI / (k * c.ThicknessAngstrom * halfWidth / (2.0 * std::fabs(c.GammaH)));
     const double extent = c.Thick ? 3.0 * broadening : std::max({20.0, 3.0 * broadening, 10.0 * fringe});
+    // The step follows the curve's width: 0.02 in eta (1/100 of the Darwin width) while
+    // absorption broadens the curve less than twofold (every ordinary reflection), and the same
+    // share of the broadened width beyond, where the corners of total reflection have melted into one smooth peak (a nearly
+    // forbidden reflection is broadened 10^4-fold and more, and would otherwise take 10^5
+    // samples and more).
+    const double widthScale = std::max(1.0, broadening / 2.0);
     constexpr double MAX_INTERVALS = 400000;
-    const double step =
-        std::max(std::min(c.Thick ? 0.02 : 0.01, fringe / 16.0), 2.0 * extent / MAX_INTERVALS);
+    const double step = std::max(std::min((c.Thick ? 0.02 : 0.01) * widthScale, fringe / 16.0),
+                                 2.0 * extent / MAX_INTERVALS);
 
     SampledCurve curve;
     if (c.Geometry == DiffractionGeometry::Bragg) {
@@ -297,11 +303,12 @@ namespace {
 // (lambda/d)(-cos alpha, -sin alpha).
 PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a) {
     const double alpha = c.Asymmetry;
+    const RefractionSeries chi0(c.Chi0);
     if (c.Geometry == DiffractionGeometry::Bragg)
         return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * std::sin(alpha),
-                       -ratio * std::cos(alpha), a, -1.0, c.Chi0);
+                       -ratio * std::cos(alpha), a, -1.0, chi0);
     return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * std::cos(alpha), -ratio * std::sin(alpha),
-                   a, 1.0, c.Chi0);
+                   a, 1.0, chi0);
 }
 
 }  // namespace
@@ -500,6 +507,7 @@ DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c) {
     q.PeakReflectivity = PeakValue(curve, peak, [&](double eta) { return ReflectivityAtEta(c, eta); });
     q.IntegratedReflectivityMicroradians = curve.Integral * microradiansPerEta;
     q.FwhmMicroradians = FullWidthAtHalfMaximum(curve, peak) * microradiansPerEta;
+    q.CurveSamples = curve.Eta.size();
     return q;
 }
 

@@ -40,6 +40,7 @@
 //   |D_h/D_0|^2 |gamma_h|/gamma_0 with the point's own beams; transmission |D_0(t)/D_0(0)|^2.
 
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -171,6 +172,7 @@ struct DynamicalQuantities {
     double PeakReflectivity = 0;
     double IntegratedReflectivityMicroradians = 0;
     double FwhmMicroradians = 0;          // width of the central peak at half its height
+    std::size_t CurveSamples = 0;         // the distinct points of the curve these took
 };
 DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c);
 

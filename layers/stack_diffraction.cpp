@@ -320,7 +320,7 @@ struct CurveSetup {
     // reciprocal vector over k along the surface and the inward normal; chi_0 (physicists').
     struct KindGeometry {
         double SinBragg, CosBragg, SinOmega, CosOmega, CosOffset, SinOffset, HAlong, HNormal;
-        Complex Chi0;
+        RefractionSeries Chi0;
     };
     struct Polarized {
         double Weight = 0;
@@ -354,7 +354,7 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
         const double omega = layer.BraggAngle + layer.Asymmetry;
         setup.Geometry.push_back({std::sin(layer.BraggAngle), std::cos(layer.BraggAngle), std::sin(omega),
                                   std::cos(omega), std::cos(delta), std::sin(delta), ratio * std::sin(layer.Asymmetry),
-                                  -ratio * std::cos(layer.Asymmetry), layer.Sigma.Chi0});
+                                  -ratio * std::cos(layer.Asymmetry), RefractionSeries(layer.Sigma.Chi0)});
     }
     // The distinct pairs of layer and thickness (the layers of a superlattice's periods).
     std::map<std::pair<std::size_t, double>, std::size_t> transferOf;
