@@ -122,11 +122,11 @@ SampledCurve SampleCurve(const TwoBeamCase& c) {
         c.Thick ? INFINITE : TWO_PI / (k * c.ThicknessAngstrom * halfWidth / (2.0 * std::fabs(c.GammaH)));
     const double extent = c.Thick ? 3.0 * broadening : std::max({20.0, 3.0 * broadening, 10.0 * fringe});
     // The step follows the curve's width: 0.02 in eta (1/100 of the Darwin width) while
-    // absorption broadens the curve less than twofold (every ordinary reflection), and the same
-    // share of the broadened width beyond, where the corners of total reflection have melted into one smooth peak (a nearly
-    // forbidden reflection is broadened 10^4-fold and more, and would otherwise take 10^5
-    // samples and more).
-    const double widthScale = std::max(1.0, broadening / 2.0);
+    // absorption broadens the curve less than twentyfold (every ordinary reflection keeps its
+    // samples and so its numbers), and 1/1000 of the broadened width beyond, where the corners
+    // of total reflection have melted into one smooth peak (a nearly forbidden reflection is
+    // broadened 10^4-fold and more, and would otherwise take up to 400,000 samples).
+    const double widthScale = std::max(1.0, broadening / 20.0);
     constexpr double MAX_INTERVALS = 400000;
     const double step = std::max(std::min((c.Thick ? 0.02 : 0.01) * widthScale, fringe / 16.0),
                                  2.0 * extent / MAX_INTERVALS);

@@ -436,7 +436,7 @@ TEST(NearlyForbiddenReflection, AbsorptionBroadenedCurveTakesFewSamplesAndKeepsI
         const Susceptibilities weak = {SILICON_111.Chi0, {-chiH, 0}, {-chiH, 0}};
         const TwoBeamCase c = Prepare(weak);
         const DynamicalQuantities q = ComputeDynamicalQuantities(c);
-        EXPECT_LT(q.CurveSamples, 5000u) << chiH;
+        EXPECT_LT(q.CurveSamples, 10000u) << chiH;
         const double kinematic = PI * chiH * chiH / (4 * -SILICON_111.Chi0.imag() * std::sin(2 * THETA_111)) * 1e6;
         EXPECT_NEAR(q.IntegratedReflectivityMicroradians, kinematic, 2e-3 * kinematic) << chiH;
         const double peak = chiH * chiH / (4 * SILICON_111.Chi0.imag() * SILICON_111.Chi0.imag());
