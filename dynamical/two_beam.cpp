@@ -282,6 +282,11 @@ std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string
     const std::complex<double> refraction = RefractionOf(c.Gamma0, 1.0 / c.Gamma0, c.Chi0) -
                                             sign * RefractionOf(c.GammaH, 1.0 / c.GammaH, c.Chi0);
     c.CentreDeviation = -2.0 * c.GammaH * refraction.real();
+    c.SinBragg = std::sin(c.BraggAngle);
+    c.SinAsymmetry = std::sin(alpha);
+    c.CosAsymmetry = std::cos(alpha);
+    c.WaveNumber = WaveNumber(c.EnergyEv);
+    c.Chi0Series = RefractionSeries(c.Chi0);
     return c;
 }
 
@@ -303,12 +308,11 @@ namespace {
 // (lambda/d)(-cos alpha, -sin alpha).
 PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a) {
     const double alpha = c.Asymmetry;
-    const RefractionSeries chi0(c.Chi0);
     if (c.Geometry == DiffractionGeometry::Bragg)
-        return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * std::sin(alpha),
-                       -ratio * std::cos(alpha), a, -1.0, chi0);
-    return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * std::cos(alpha), -ratio * std::sin(alpha),
-                   a, 1.0, chi0);
+        return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * c.SinAsymmetry,
+                       -ratio * c.CosAsymmetry, a, -1.0, c.Chi0Series);
+    return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * c.CosAsymmetry,
+                   -ratio * c.SinAsymmetry, a, 1.0, c.Chi0Series);
 }
 
 }  // namespace
@@ -316,10 +320,10 @@ PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a)
 Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians) {
     // a = (lambda/d)^2 - 2 (lambda/d) sin theta with lambda/d = 2 sin theta_B, written as a
     // difference of sines that keeps its digits for offsets of microradians.
-    const double ratio = 2.0 * std::sin(c.BraggAngle);
+    const double ratio = 2.0 * c.SinBragg;
     const double sineDifference = -2.0 * std::cos(c.BraggAngle + offsetRadians / 2.0) * std::sin(offsetRadians / 2.0);
     const double a = 2.0 * ratio * sineDifference;
-    return {a, WaveNumber(c.EnergyEv), CaseBeams(c, c.BraggAngle + offsetRadians, ratio, a)};
+    return {a, c.WaveNumber, CaseBeams(c, c.BraggAngle + offsetRadians, ratio, a)};
 }
 
 Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv) {

@@ -108,6 +108,10 @@ struct TwoBeamCase {
     std::complex<double> CouplingMinusH;    // C chi_-h
     double CouplingModulus = 0;      // |C| sqrt|chi_h chi_-h|
     double CentreDeviation = 0;      // a at the refraction-shifted centre (exact refraction)
+    // What every point of a curve needs: sin theta_B, sin alpha, cos alpha, 2 pi/lambda at E_B
+    // and chi_0's series for the refraction.
+    double SinBragg = 0, SinAsymmetry = 0, CosAsymmetry = 1, WaveNumber = 0;
+    RefractionSeries Chi0Series;
 
     double B() const { return Gamma0 / GammaH; }
     bool Coupled() const { return CouplingModulus > 0; }
