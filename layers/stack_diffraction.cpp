@@ -255,8 +255,10 @@ LayerConstants ConstantsOf(const TwoBeamCase& c, double waveNumber) {
 [[gnu::always_inline]] inline Coupling CouplingAt(const LayerConstants& k, const PointBeams& beams, double waveNumber) {
     const double half = waveNumber / 2.0;  // n11 = i k/2 delta
     const Complex n11(-half * beams.Delta.imag(), half * beams.Delta.real());
-    const double factor = k.Pi ? beams.PiFactor : 1.0;
-    const Complex m12 = (k.HalfMinusH * factor) * beams.InverseWeight0, m21 = (k.HalfH * factor) * beams.InverseWeightH;
+    // sigma's factor is 1: no product for it.
+    const Complex halfMinusH = k.Pi ? k.HalfMinusH * beams.PiFactor : k.HalfMinusH;
+    const Complex halfH = k.Pi ? k.HalfH * beams.PiFactor : k.HalfH;
+    const Complex m12 = halfMinusH * beams.InverseWeight0, m21 = halfH * beams.InverseWeightH;
     return {n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)};
 }
 
@@ -321,7 +323,7 @@ struct CurveSetup {
     // reciprocal vector over k along the surface and the inward normal; chi_0 (physicists').
     struct KindGeometry {
         double SinBragg, CosBragg, SinOmega, CosOmega, CosOffset, SinOffset, HAlong, HNormal;
-        Complex Chi0;
+        RefractionSeries Chi0;
     };
     struct Polarized {
         double Weight = 0;
@@ -355,7 +357,7 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
         const double omega = layer.BraggAngle + layer.Asymmetry;
         setup.Geometry.push_back({std::sin(layer.BraggAngle), std::cos(layer.BraggAngle), std::sin(omega),
                                   std::cos(omega), std::cos(delta), std::sin(delta), ratio * std::sin(layer.Asymmetry),
-                                  -ratio * std::cos(layer.Asymmetry), layer.Sigma.Chi0});
+                                  -ratio * std::cos(layer.Asymmetry), RefractionSeries(layer.Sigma.Chi0)});
     }
     // The distinct pairs of layer and thickness (the layers of a superlattice's periods).
     std::map<std::pair<std::size_t, double>, std::size_t> transferOf;
@@ -395,14 +397,17 @@ void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsets
         const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
         // The substrate's beams are those of either polarization's case.
         const Deviation below = AngleDeviation(*setup.Polarizations.front().Substrate, delta);
-        bool valid = below.Beams->Valid();
+        // A copy of its own, which the stores of the layers' beams cannot touch, so that what the
+        // layers share of it is worked out once per point, not once per layer.
+        const PointBeams shared = *below.Beams;
+        bool valid = shared.Valid();
         for (std::size_t j = 0; j < kinds; ++j) {
             const CurveSetup::KindGeometry& g = setup.Geometry[j];
             const double sinO = sinDelta * g.CosOffset - cosDelta * g.SinOffset;
             const double cosOMinusOne = (cosDelta * g.CosOffset + sinDelta * g.SinOffset) - 1.0;
             const double cosO = cosOMinusOne + 1.0;
             const double a = -4.0 * g.SinBragg * (g.SinBragg * cosOMinusOne + g.CosBragg * sinO);
-            beams[j] = setup.SharedBeams ? BeamsSharingExit(*below.Beams, a, -1.0, g.Chi0)
+            beams[j] = setup.SharedBeams ? BeamsSharingExit(shared, a, -1.0, g.Chi0)
                                          : BeamsAt(g.SinOmega * cosO + g.CosOmega * sinO,
                                                    g.CosOmega * cosO - g.SinOmega * sinO, g.HAlong, g.HNormal, a, -1.0,
                                                    g.Chi0);
@@ -421,7 +426,7 @@ void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsets
             // The power reflected into vacuum over the power incident, with the beams above the
             // top surface: those of the top layer (the substrate's when bare).
             const PointBeams& top =
-                setup.TransferOf.empty() ? *below.Beams : beams[setup.Transfers[setup.TransferOf.back()].first];
+                setup.TransferOf.empty() ? shared : beams[setup.Transfers[setup.TransferOf.back()].first];
             curve[i] += polarized.Weight * std::norm(x) * std::fabs(top.GammaH) / top.Gamma0;
         }
     }
