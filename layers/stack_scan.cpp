@@ -44,7 +44,7 @@ std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, doub
     const double bragg = stack.Substrate.BraggAngle;
     const auto [lowest, highest] = OffsetLimits(stack, unit);
     if (low > lowest && high <= highest) return {};
-    const std::string unitName = unit == OffsetUnit::Microradian ? "µrad" : "arcsec";
+    const std::string unitName = unit == OffsetUnit::Microradian ? "microradians" : "arcsec";
     // The limits to a tenth of the unit, rounded inwards so that the numbers quoted are allowed.
     const auto inward = [](double limit, double direction) {
         return FormatNumber(direction * std::floor(direction * limit * 10) / 10);
