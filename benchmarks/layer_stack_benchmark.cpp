@@ -14,6 +14,7 @@
 #include "core/physical_constants.h"
 #include "layers/instrument_resolution.h"
 #include "layers/stack_diffraction.h"
+#include "layers/stack_peaks.h"
 #include "layers/stack_scan.h"
 #include "tests/layers/test_materials.h"
 

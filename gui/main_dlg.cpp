@@ -31,6 +31,7 @@
 #include "gui/tool_window.h"
 #include "gui/qt_support/message_box.h"
 #include "base/number_format.h"
+#include "base/number_parse.h"
 #include "gui/program_icon.h"
 #include "gui/source_combos.h"
 #include "gui/spin_edit.h"
@@ -125,7 +126,7 @@ void CMainDlg::CreateControls() {
     // A long crystal name is cut at the frame rather than widening the fixed-size window.
     structureName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     structureName_->setMinimumWidth(240);
-    helpButton_ = Button(QStringLiteral("H&elp"), "helpButton", this, false);
+    helpButton_ = Button(QStringLiteral("H&elp"), "helpButton", this);
     aboutButton_ = Button(QStringLiteral("&About..."), "aboutButton", this);
     auto* structureRow = new QHBoxLayout;
     structureRow->addWidget(structureButton_);
@@ -459,6 +460,18 @@ void CMainDlg::OnCalculate() {
     input.Polarization = polarization_;
 
     MessageBoxReporter reporter(this);
+    // A negative number typed into the input box (Enter, before leaving it empties the box)
+    // is said with its limit rather than as a missing energy.
+    CWaveEnergyCombo* const typedBox = inputMode_ == 0 ? wavelengthBox_ : energyBox_;
+    const std::optional<double> typed = ReadFiniteNumber(ToFileText(typedBox->currentText()));
+    if (structure_.IsDefined() && typed && *typed < 0) {
+        const std::string quantity = inputMode_ == 0 ? "wavelength" : "energy";
+        const std::string unit = inputMode_ == 0 ? "\u00C5" : "keV";
+        reporter.Warn("The " + quantity + " must be greater than 0 " + unit + "; " + FormatNumber(*typed) + " " + unit +
+                      " is not.");
+        typedBox->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const CalculationResult result = RunCalculation(*tables_, input, reporter, {anomalous_, chantler_.get()});
     ShowResults(result);
     switch (result.Outcome) {

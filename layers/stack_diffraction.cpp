@@ -32,6 +32,30 @@ std::string HklText(const StackReflection& r) {
     return std::to_string(r.H) + " " + std::to_string(r.K) + " " + std::to_string(r.L);
 }
 
+// Why the Calculate action gave no susceptibilities for a layer's cell, in the words of a stack.
+std::string StoppedText(CalculationOutcome outcome, const StackReflection& r) {
+    switch (outcome) {
+        case CalculationOutcome::NoEnergy:
+            return "no structure factor: the energy " + FormatG(r.EnergyKev, 6) + " keV is no positive number.";
+        case CalculationOutcome::BadCellAngles:
+            return "no structure factor: the cell angles of the strained cell form no cell.";
+        case CalculationOutcome::NoDiffraction:
+            return "No diffraction!";
+        default:
+            return "no structure factor: its result is out of range at " + FormatG(r.EnergyKev, 6) + " keV and " +
+                   FormatG(r.Temperature, 6) + " K.";
+    }
+}
+
+// A stack has no asymmetry angle of its own: its reflection's planes are tilted to the
+// surface, and the two-beam limits are said in those words.
+std::string InStackWords(const std::string& why, double planeTilt) {
+    static constexpr std::string_view ASYMMETRY = "The asymmetry angle";
+    if (!why.starts_with(ASYMMETRY)) return why;
+    return "The tilt of its planes to the surface (" + FormatG(planeTilt / RADIANS_PER_DEGREE, 4) + " degrees)" +
+           why.substr(ASYMMETRY.size());
+}
+
 // The reflection of one strained cell: susceptibilities from the Calculate action, the tilt of
 // the planes from the cell's vectors.
 std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const StrainedCell& strain,
@@ -44,7 +68,7 @@ std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const St
     const CrystalStructure structure = StructureFromRecord(strain.Cell);
     DynamicalCalculation calculation(tables, &structure, NumberText(r.EnergyKev), NumberText(r.Temperature), messages,
                                      r.Anomalous);
-    if (calculation.Outcome() != CalculationOutcome::Completed) return refuse("the calculation stopped.");
+    if (calculation.Outcome() != CalculationOutcome::Completed) return refuse(StoppedText(calculation.Outcome(), r));
 
     const CellVectors vectors = CartesianCell(strain.Cell);
     const Vector3 g = ReciprocalVector(vectors, r.H, r.K, r.L);
@@ -65,10 +89,10 @@ std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const St
         const DynamicalReflection reflection = calculation.Evaluate(r.H, r.K, r.L, plate, polarization, messages);
         if (reflection.Reflection.Outcome == CalculationOutcome::NoDiffraction)
             return refuse(HklText(r) + ": No diffraction!");
-        if (!reflection.Input) return refuse(HklText(r) + ": the calculation stopped.");
+        if (!reflection.Input) return refuse(HklText(r) + ": " + StoppedText(reflection.Reflection.Outcome, r));
         std::string why;
         const std::optional<TwoBeamCase> c = PrepareTwoBeam(*reflection.Input, &why);
-        if (!c) return refuse(HklText(r) + ": " + why);
+        if (!c) return refuse(HklText(r) + ": " + InStackWords(why, layer.PlaneTilt));
         (polarization == SIGMA ? layer.Sigma : layer.Pi) = *c;
         layer.Spacing = reflection.Reflection.Values[SPACING_FIELD];
         layer.BraggAngle = reflection.Input->BraggAngle;
@@ -173,6 +197,12 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
         const auto [known, added] = kindOfCases.try_emplace(KeyOfCases(layer.Sigma, layer.Pi), prepared.Kinds.size());
         if (added) prepared.Kinds.push_back(prepared.KindOf.size());
         prepared.KindOf.push_back(known->second);
+    }
+    std::size_t first = 0;
+    for (const LayerGroup& group : stack.Groups) {
+        if (group.Layers.size() >= 2 && group.Repeat >= 2)
+            prepared.Superlattices.push_back({first, group.Layers.size(), group.Repeat});
+        first += group.Layers.size() * static_cast<std::size_t>(std::max(group.Repeat, 0));
     }
     return prepared;
 }
@@ -458,21 +488,6 @@ std::vector<double> ComputeStackCurve(const PreparedStack& stack, StackScanKind 
                        ComputeCurvePoints(setup, offsetsArcsec, begin, end, curve);
                    });
     return curve;
-}
-
-StackScanRange DefaultStackRange(const PreparedStack& stack, StackScanKind kind, OffsetUnit unit) {
-    double low = stack.Substrate.PeakOmega, high = low;
-    for (const LayerReflection& layer : stack.Layers) {
-        const double peak = kind == StackScanKind::Omega ? layer.PeakOmega : layer.PeakOmegaTwoTheta;
-        low = std::min(low, peak);
-        high = std::max(high, peak);
-    }
-    const double width = ScanDarwinWidth(stack.Substrate.Sigma, ScanKind::Angle) / MICRO * ARCSECONDS_PER_RADIAN;
-    const double margin = std::max(100.0, 10.0 * width);
-    constexpr int POINTS = 2001;
-    const double perArcsecond = UnitsPerArcsecond(unit);
-    const double start = std::floor((low - margin) * perArcsecond), stop = std::ceil((high + margin) * perArcsecond);
-    return {start, stop, (stop - start) / (POINTS - 1)};
 }
 
 }  // namespace velarix
