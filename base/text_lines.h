@@ -23,6 +23,13 @@ std::string BlankControlCharacters(std::string_view text);
 // before the first line, and it is no part of that line.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+// One line of the text as it stands, without its line end (LF, CR LF or CR); what was read is
+// removed from the front of text.
+std::string_view TakeRawLine(std::string_view& text);
+
+// The text without the blanks and TABs at its ends.
+std::string_view TrimBlanks(std::string_view text);
+
 // The next line of text that is not blank after NormalizeLine, normalized; empty when the
 // text ends first. A line ends at LF, at CR LF or at a CR alone, so files from any system
 // read alike. What was read is removed from the front of text.

@@ -14,6 +14,7 @@
 #include "core/physical_constants.h"
 #include "layers/instrument_resolution.h"
 #include "layers/stack_diffraction.h"
+#include "layers/stack_peaks.h"
 #include "layers/stack_scan.h"
 #include "tests/layers/test_materials.h"
 
@@ -72,6 +73,11 @@ void Curve(benchmark::State& state, const LayerStack& stack, StackPolarization p
 
 void BM_GradedStackSigma(benchmark::State& state) { Curve(state, GradedBuffer(), StackPolarization::Sigma); }
 BENCHMARK(BM_GradedStackSigma)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GradedStackSigmaOneThread(benchmark::State& state) {
+    Curve(state, GradedBuffer(), StackPolarization::Sigma, 1);
+}
+BENCHMARK(BM_GradedStackSigmaOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GradedStackUnpolarized(benchmark::State& state) {
     Curve(state, GradedBuffer(), StackPolarization::Unpolarized);

@@ -85,8 +85,15 @@ PreparedCalculation::PreparedCalculation(const ElementTables& tables, const Crys
 }
 
 ReflectionResult PreparedCalculation::Refuse(ReflectionResult result, Reporter& reporter) const {
-    reporter.Warn(std::string(OUT_OF_RANGE_MESSAGE));
-    reporter.Warn(std::string(FAILED_MESSAGE));
+    // An energy beyond the Chantler tables is said once, with the energies they cover.
+    std::vector<int> elements;
+    for (const ElementGroup& group : structure_->Groups) elements.push_back(group.AtomicNumber);
+    if (const std::optional<std::string> beyond = ChantlerRangeMessage(anomalous_, elements, energyEv_)) {
+        reporter.Warn(*beyond);
+    } else {
+        reporter.Warn(std::string(OUT_OF_RANGE_MESSAGE));
+        reporter.Warn(std::string(FAILED_MESSAGE));
+    }
     result.Outcome = CalculationOutcome::Failed;
     return result;
 }

@@ -170,9 +170,7 @@ int RunTransmission(const OpticsArguments& request, const std::string& moduleDir
                     Reporter& messages) {
     std::vector<double> energies;
     if (request.Range) {
-        RangeReading range = ReadRangeText(*request.Range, OPTICS_ENERGY_RANGE);
-        if (range.Read() && range.Values.back() > MAX_OPTICS_ENERGY_KEV)
-            range = RangeReading{{}, "the energies must be at most " + FormatNumber(MAX_OPTICS_ENERGY_KEV) + " keV"};
+        RangeReading range = ReadOpticsEnergyRange(*request.Range);
         if (!range.Read()) return ReportUsageError("--range: " + range.Problem, messages);
         energies = std::move(range.Values);
     } else {

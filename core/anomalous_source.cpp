@@ -5,7 +5,9 @@
 #include <limits>
 #include <span>
 
+#include "base/number_format.h"
 #include "core/chantler_tables.h"
+#include "core/element_symbols.h"
 #include "core/physical_constants.h"
 
 namespace velarix {
@@ -38,6 +40,20 @@ AnomalousFactors ComputeChosenAnomalousFactors(const ElementTables& tables, cons
         for (int k = 1; k <= std::min<int>(tables.OrbitalCount[z], MAX_ORBITALS); ++k)
             edges[count++] = tables.EdgeEnergy[z][k] / KEV_PER_EV;
     return InterpolateChantler(*choice.Chantler, z, energyEv, std::span<const double>(edges.data(), count));
+}
+
+std::optional<std::string> ChantlerRangeMessage(const AnomalousChoice& choice, std::span<const int> atomicNumbers,
+                                                double energyEv) {
+    if (choice.Source != AnomalousSource::Chantler || choice.Chantler == nullptr) return std::nullopt;
+    for (const int z : atomicNumbers) {
+        if (z < 1 || z > MAX_ATOMIC_NUMBER) continue;
+        const std::vector<double>& e = choice.Chantler->Elements[z].EnergyEv;
+        if (e.empty() || (energyEv >= e.front() && energyEv <= e.back())) continue;
+        const auto kev = [](double ev) { return FormatG(ev * KEV_PER_EV, 6); };
+        return "The Chantler tables of f' and f'' for " + std::string(ElementSymbols[z]) + " cover " + kev(e.front()) +
+               " to " + kev(e.back()) + " keV; " + kev(energyEv) + " keV lies outside them.";
+    }
+    return std::nullopt;
 }
 
 }  // namespace velarix

@@ -4,6 +4,8 @@
 // tables (Chantler.Data). The cross-section term added to f'' is the same for both.
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "base/reporter.h"
@@ -32,5 +34,12 @@ struct AnomalousChoice {
 // tables, and for a Chantler choice without tables).
 AnomalousFactors ComputeChosenAnomalousFactors(const ElementTables& tables, const AnomalousChoice& choice, int z,
                                                double energyEv, Reporter& reporter);
+
+// For a Chantler choice with tables and an energy outside the tables of one of the elements
+// (atomic numbers), the one message that says so and names the energies the tables cover
+// ("The Chantler tables of f' and f'' for Si cover 0.01 to 433 keV; 2000 keV lies outside
+// them."); nothing otherwise. Energies in eV, quoted in keV as the window's energy box.
+std::optional<std::string> ChantlerRangeMessage(const AnomalousChoice& choice, std::span<const int> atomicNumbers,
+                                                double energyEv);
 
 }  // namespace velarix

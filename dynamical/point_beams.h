@@ -63,19 +63,31 @@ struct PointBeams {
     return x >= 0 ? std::complex<double>(t, y / (2.0 * t)) : std::complex<double>(std::fabs(y) / (2.0 * t), std::copysign(t, y));
 }
 
+// chi_0 and the terms of its series below, worked out once for the many points of one layer
+// or crystal.
+struct RefractionSeries {
+    std::complex<double> Chi, Half, Square, Cube;  // chi, chi/2, -chi^2/8, chi^3/16
+    double Norm = 0;                                // |chi|^2
+    RefractionSeries() = default;
+    explicit RefractionSeries(std::complex<double> chi)
+        : Chi(chi), Half(0.5 * chi), Square(-0.125 * chi * chi), Cube(0.0625 * chi * chi * chi), Norm(std::norm(chi)) {}
+};
+
 // sqrt(g^2 + chi) - |g| from g and 1/g, written so that it keeps its digits when chi << g^2: away
 // from grazing (|chi| < g^2/1000) its series |g| (x/2 - x^2/8 + x^3/16), x = chi/g^2, within
-// 1e-10 of it there, in real arithmetic: it spares each layer at each point of a curve two
-// square roots and a division.
-[[gnu::always_inline]] inline std::complex<double> RefractionOf(double g, double inverse, std::complex<double> chi) {
+// 1e-10 of it there, as |1/g| (chi/2 - chi^2/8 q + chi^3/16 q^2), q = 1/g^2, with chi's powers
+// worked out beforehand: it spares each layer at each point of a curve two square roots and a
+// division.
+[[gnu::always_inline]] inline std::complex<double> RefractionOf(double g, double inverse, const RefractionSeries& chi) {
     const double square = g * g;
-    if (std::norm(chi) < 1e-6 * square * square) {
-        const double q = inverse * inverse, cr = chi.real() * q, ci = chi.imag() * q;  // x
-        const double pr = 0.5 - 0.125 * cr + 0.0625 * (cr * cr - ci * ci), pi = -0.125 * ci + 0.125 * cr * ci;
-        const double scale = std::fabs(inverse);
-        return {scale * (chi.real() * pr - chi.imag() * pi), scale * (chi.real() * pi + chi.imag() * pr)};
+    if (chi.Norm < 1e-6 * square * square) {
+        const double q = inverse * inverse;
+        return std::fabs(inverse) * (chi.Half + q * (chi.Square + q * chi.Cube));
     }
-    return chi / (PrincipalRoot(square + chi) + std::fabs(g));
+    return chi.Chi / (PrincipalRoot(square + chi.Chi) + std::fabs(g));
+}
+inline std::complex<double> RefractionOf(double g, double inverse, std::complex<double> chi) {
+    return RefractionOf(g, inverse, RefractionSeries(chi));
 }
 
 // G_0 = x_0* - delta/2 and G_h = x_h* + delta/2 and their inverses, from the refraction
@@ -83,15 +95,18 @@ struct PointBeams {
 [[gnu::always_inline]] inline void SetWeights(PointBeams& beams, std::complex<double> reflectedRefraction) {
     beams.Weight0 = beams.Gamma0 + beams.Refraction - 0.5 * beams.Delta;
     beams.WeightH = beams.GammaH + reflectedRefraction + 0.5 * beams.Delta;
-    beams.InverseWeight0 = std::conj(beams.Weight0) * (1.0 / std::norm(beams.Weight0));
-    beams.InverseWeightH = std::conj(beams.WeightH) * (1.0 / std::norm(beams.WeightH));
+    // One division for both: 1/G = conj(G)/|G|^2.
+    const double norm0 = std::norm(beams.Weight0), normH = std::norm(beams.WeightH);
+    const double inverse = 1.0 / (norm0 * normH);
+    beams.InverseWeight0 = std::conj(beams.Weight0) * (normH * inverse);
+    beams.InverseWeightH = std::conj(beams.WeightH) * (norm0 * inverse);
 }
 
 // The beams at one point: gamma0 and along0 of the incident beam, h_x and h_n of the reciprocal
 // vector (all over k), a as above, reflectedSign -1 (Bragg) or +1 (Laue). Not Valid() when the
 // incident beam does not enter the surface or the reflected one cannot leave it.
 [[gnu::always_inline]] inline PointBeams BeamsAt(double gamma0, double along0, double hAlong, double hNormal, double a,
-                                                 double reflectedSign, std::complex<double> chi0) {
+                                                 double reflectedSign, const RefractionSeries& chi0) {
     PointBeams beams;
     beams.Gamma0 = gamma0;
     const double inside = gamma0 + hNormal;  // gamma_h'
@@ -117,7 +132,7 @@ struct PointBeams {
 // (and polarization factor), its own refraction with chi0. Not Valid() when no such vector
 // exists (gamma_h^2 + a <= 0).
 [[gnu::always_inline]] inline PointBeams BeamsSharingExit(const PointBeams& shared, double a, double reflectedSign,
-                                                          std::complex<double> chi0) {
+                                                          const RefractionSeries& chi0) {
     PointBeams beams = shared;
     const double square = shared.GammaH * shared.GammaH + a;
     if (!shared.Valid() || !(square > 0)) {

@@ -121,9 +121,15 @@ SampledCurve SampleCurve(const TwoBeamCase& c) {
     const double fringe =
         c.Thick ? INFINITE : TWO_PI / (k * c.ThicknessAngstrom * halfWidth / (2.0 * std::fabs(c.GammaH)));
     const double extent = c.Thick ? 3.0 * broadening : std::max({20.0, 3.0 * broadening, 10.0 * fringe});
+    // The step follows the curve's width: 0.02 in eta (1/100 of the Darwin width) while
+    // absorption broadens the curve less than twentyfold (every ordinary reflection keeps its
+    // samples and so its numbers), and 1/1000 of the broadened width beyond, where the corners
+    // of total reflection have melted into one smooth peak (a nearly forbidden reflection is
+    // broadened 10^4-fold and more, and would otherwise take up to 400,000 samples).
+    const double widthScale = std::max(1.0, broadening / 20.0);
     constexpr double MAX_INTERVALS = 400000;
-    const double step =
-        std::max(std::min(c.Thick ? 0.02 : 0.01, fringe / 16.0), 2.0 * extent / MAX_INTERVALS);
+    const double step = std::max(std::min((c.Thick ? 0.02 : 0.01) * widthScale, fringe / 16.0),
+                                 2.0 * extent / MAX_INTERVALS);
 
     SampledCurve curve;
     if (c.Geometry == DiffractionGeometry::Bragg) {
@@ -276,6 +282,11 @@ std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string
     const std::complex<double> refraction = RefractionOf(c.Gamma0, 1.0 / c.Gamma0, c.Chi0) -
                                             sign * RefractionOf(c.GammaH, 1.0 / c.GammaH, c.Chi0);
     c.CentreDeviation = -2.0 * c.GammaH * refraction.real();
+    c.SinBragg = std::sin(c.BraggAngle);
+    c.SinAsymmetry = std::sin(alpha);
+    c.CosAsymmetry = std::cos(alpha);
+    c.WaveNumber = WaveNumber(c.EnergyEv);
+    c.Chi0Series = RefractionSeries(c.Chi0);
     return c;
 }
 
@@ -298,10 +309,10 @@ namespace {
 PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a) {
     const double alpha = c.Asymmetry;
     if (c.Geometry == DiffractionGeometry::Bragg)
-        return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * std::sin(alpha),
-                       -ratio * std::cos(alpha), a, -1.0, c.Chi0);
-    return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * std::cos(alpha), -ratio * std::sin(alpha),
-                   a, 1.0, c.Chi0);
+        return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * c.SinAsymmetry,
+                       -ratio * c.CosAsymmetry, a, -1.0, c.Chi0Series);
+    return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * c.CosAsymmetry,
+                   -ratio * c.SinAsymmetry, a, 1.0, c.Chi0Series);
 }
 
 }  // namespace
@@ -309,10 +320,10 @@ PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a)
 Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians) {
     // a = (lambda/d)^2 - 2 (lambda/d) sin theta with lambda/d = 2 sin theta_B, written as a
     // difference of sines that keeps its digits for offsets of microradians.
-    const double ratio = 2.0 * std::sin(c.BraggAngle);
+    const double ratio = 2.0 * c.SinBragg;
     const double sineDifference = -2.0 * std::cos(c.BraggAngle + offsetRadians / 2.0) * std::sin(offsetRadians / 2.0);
     const double a = 2.0 * ratio * sineDifference;
-    return {a, WaveNumber(c.EnergyEv), CaseBeams(c, c.BraggAngle + offsetRadians, ratio, a)};
+    return {a, c.WaveNumber, CaseBeams(c, c.BraggAngle + offsetRadians, ratio, a)};
 }
 
 Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv) {
@@ -500,6 +511,7 @@ DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c) {
     q.PeakReflectivity = PeakValue(curve, peak, [&](double eta) { return ReflectivityAtEta(c, eta); });
     q.IntegratedReflectivityMicroradians = curve.Integral * microradiansPerEta;
     q.FwhmMicroradians = FullWidthAtHalfMaximum(curve, peak) * microradiansPerEta;
+    q.CurveSamples = curve.Eta.size();
     return q;
 }
 

@@ -40,6 +40,7 @@
 //   |D_h/D_0|^2 |gamma_h|/gamma_0 with the point's own beams; transmission |D_0(t)/D_0(0)|^2.
 
 #include <complex>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,6 +108,10 @@ struct TwoBeamCase {
     std::complex<double> CouplingMinusH;    // C chi_-h
     double CouplingModulus = 0;      // |C| sqrt|chi_h chi_-h|
     double CentreDeviation = 0;      // a at the refraction-shifted centre (exact refraction)
+    // What every point of a curve needs: sin theta_B, sin alpha, cos alpha, 2 pi/lambda at E_B
+    // and chi_0's series for the refraction.
+    double SinBragg = 0, SinAsymmetry = 0, CosAsymmetry = 1, WaveNumber = 0;
+    RefractionSeries Chi0Series;
 
     double B() const { return Gamma0 / GammaH; }
     bool Coupled() const { return CouplingModulus > 0; }
@@ -171,6 +176,7 @@ struct DynamicalQuantities {
     double PeakReflectivity = 0;
     double IntegratedReflectivityMicroradians = 0;
     double FwhmMicroradians = 0;          // width of the central peak at half its height
+    std::size_t CurveSamples = 0;         // the distinct points of the curve these took
 };
 DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c);
 

@@ -4,7 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <nlopt.h>
+
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
 
 namespace velarix {
 namespace {
@@ -29,15 +34,13 @@ struct Search {
         }
     }
 
-    double Evaluate(const double* scaled) {
-        if (Options->Cancel != nullptr && Options->Cancel->load(std::memory_order_relaxed)) {
-            Cancelled = true;
-            nlopt_force_stop(Optimizer);
-            return std::numeric_limits<double>::max();
-        }
-        Unscale(scaled);
-        double cost = Objective->Cost(Values);
-        if (!std::isfinite(cost)) cost = std::numeric_limits<double>::max();
+    bool CancelAsked() {
+        if (Options->Cancel != nullptr && Options->Cancel->load(std::memory_order_relaxed)) Cancelled = true;
+        return Cancelled;
+    }
+
+    // Keeps the best of the values just worked out, and reports it.
+    void Track(double cost) {
         if (cost < BestCost) {
             BestCost = cost;
             BestValues = Values;
@@ -47,39 +50,117 @@ struct Search {
                 Options->Progress({Stage, evaluations, BestCost, BestValues});
             }
         }
+    }
+
+    double Evaluate(const double* scaled) {
+        if (CancelAsked()) {
+            nlopt_force_stop(Optimizer);
+            return std::numeric_limits<double>::max();
+        }
+        Unscale(scaled);
+        double cost = Objective->Cost(Values);
+        if (!std::isfinite(cost)) cost = std::numeric_limits<double>::max();
+        Track(cost);
         return cost;
+    }
+
+    // The residuals at the scaled values; false when the model fails there.
+    bool EvaluateResiduals(const double* scaled, std::vector<double>& residuals) {
+        Unscale(scaled);
+        if (!Objective->Residuals(Values, residuals)) return false;
+        double cost = 0;
+        for (const double r : residuals) cost += r * r;
+        if (!std::isfinite(cost)) return false;
+        Track(cost);
+        return true;
     }
 };
 
 double NloptCost(unsigned, const double* x, double*, void* data) { return static_cast<Search*>(data)->Evaluate(x); }
 
-void RunStage(Search& search, nlopt_algorithm algorithm, std::vector<double>& scaled, long evaluations,
-              double tolerance) {
+// The scaled values of the best point found so far.
+void TakeBest(const Search& search, std::vector<double>& scaled) {
+    for (std::size_t k = 0; k < scaled.size(); ++k) {
+        const FitParameter& p = search.Parameters[search.Varied[k]];
+        scaled[k] = p.Max > p.Min ? (search.BestValues[search.Varied[k]] - p.Min) / (p.Max - p.Min) : 0.0;
+    }
+}
+
+void RunGlobalStage(Search& search, std::vector<double>& scaled, long evaluations) {
     const unsigned n = static_cast<unsigned>(scaled.size());
-    nlopt_opt optimizer = nlopt_create(algorithm, n);
+    nlopt_opt optimizer = nlopt_create(NLOPT_GN_CRS2_LM, n);
     search.Optimizer = optimizer;
     const std::vector<double> lower(n, 0.0), upper(n, 1.0);
     nlopt_set_lower_bounds(optimizer, lower.data());
     nlopt_set_upper_bounds(optimizer, upper.data());
     nlopt_set_min_objective(optimizer, NloptCost, &search);
     nlopt_set_maxeval(optimizer, static_cast<int>(std::min<long>(evaluations, 1000000000)));
-    if (tolerance > 0) nlopt_set_xtol_rel(optimizer, tolerance);
-    if (algorithm == NLOPT_LN_BOBYQA) {
-        const std::vector<double> step(n, 0.05);
-        nlopt_set_initial_step(optimizer, step.data());
-    } else {
-        // CRS2's population: 10 (n + 1), its default, made explicit so that it stays the same.
-        nlopt_set_population(optimizer, 10 * (n + 1));
-    }
+    // CRS2's population: 10 (n + 1), its default, made explicit so that it stays the same.
+    nlopt_set_population(optimizer, 10 * (n + 1));
     double cost = 0;
     nlopt_optimize(optimizer, scaled.data(), &cost);
     nlopt_destroy(optimizer);
     search.Optimizer = nullptr;
-    // The stage's best, whatever NLopt reports at its end.
-    for (std::size_t k = 0; k < n; ++k) {
-        const FitParameter& p = search.Parameters[search.Varied[k]];
-        scaled[k] = p.Max > p.Min ? (search.BestValues[search.Varied[k]] - p.Min) / (p.Max - p.Min) : 0.0;
+    TakeBest(search, scaled);
+}
+
+// Levenberg-Marquardt on the residual vector (GSL's trust-region driver with the LM step and
+// More's scaling), its Jacobian by forward differences. The bounds hold through a smooth
+// transform: each scaled parameter s = (1 + sin u) / 2 with u free, so that every step stays
+// inside the box and a parameter can still move along a bound's face.
+struct LocalStage {
+    Search* Owner = nullptr;
+    std::vector<double> Scaled, Residuals;
+};
+
+int LocalResiduals(const gsl_vector* u, void* data, gsl_vector* f) {
+    LocalStage& stage = *static_cast<LocalStage*>(data);
+    if (stage.Owner->CancelAsked()) return GSL_EBADFUNC;
+    for (std::size_t k = 0; k < stage.Scaled.size(); ++k) stage.Scaled[k] = 0.5 * (1 + std::sin(gsl_vector_get(u, k)));
+    if (!stage.Owner->EvaluateResiduals(stage.Scaled.data(), stage.Residuals)) {
+        // A step onto values where the curve cannot be worked out is refused as a very poor one.
+        gsl_vector_set_all(f, 1e150 / std::sqrt(static_cast<double>(f->size)));
+        return GSL_SUCCESS;
     }
+    for (std::size_t i = 0; i < stage.Residuals.size(); ++i) gsl_vector_set(f, i, stage.Residuals[i]);
+    return GSL_SUCCESS;
+}
+
+void RunLocalStage(Search& search, std::vector<double>& scaled, long evaluations, double tolerance) {
+    // GSL's default handler aborts the program; its errors are return codes here instead.
+    static std::once_flag handlerOff;
+    std::call_once(handlerOff, [] { gsl_set_error_handler_off(); });
+    const std::size_t n = scaled.size(), m = search.Objective->PointCount();
+    LocalStage stage{&search, std::vector<double>(n), {}};
+    gsl_multifit_nlinear_fdf fdf{};
+    fdf.f = LocalResiduals;
+    fdf.df = nullptr;  // forward differences
+    fdf.fvv = nullptr;
+    fdf.n = m;
+    fdf.p = n;
+    fdf.params = &stage;
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = gsl_multifit_nlinear_trs_lm;
+    parameters.scale = gsl_multifit_nlinear_scale_more;
+    // A step of 1e-6 of u (about that share of the bounds' width): far above the rounding of the
+    // curve, far below its features.
+    parameters.h_df = 1e-6;
+    gsl_multifit_nlinear_workspace* work = gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, m, n);
+    if (work == nullptr) return;
+    gsl_vector* u = gsl_vector_alloc(n);
+    for (std::size_t k = 0; k < n; ++k) gsl_vector_set(u, k, std::asin(std::clamp(2 * scaled[k] - 1, -1.0, 1.0)));
+    const long first = search.Objective->Evaluations();
+    if (gsl_multifit_nlinear_init(u, &fdf, work) == GSL_SUCCESS) {
+        // Each pass takes n curves for the Jacobian and at least one for the step.
+        while (search.Objective->Evaluations() - first + static_cast<long>(n) + 1 <= evaluations) {
+            if (gsl_multifit_nlinear_iterate(work) != GSL_SUCCESS) break;  // no progress, or cancelled
+            int info = 0;
+            if (gsl_multifit_nlinear_test(tolerance, 1e-10, 0.0, &info, work) != GSL_CONTINUE) break;
+        }
+    }
+    gsl_vector_free(u);
+    gsl_multifit_nlinear_free(work);
+    TakeBest(search, scaled);
 }
 
 // The inverse of the symmetric positive definite matrix a (n x n, row-major) by Gauss-Jordan
@@ -201,14 +282,14 @@ FitResult RunLeastSquaresFit(const FitObjective& objective, const std::vector<Fi
         nlopt_srand(options.Seed);
         if (options.Global) {
             search.Stage = FitStage::Global;
-            RunStage(search, NLOPT_GN_CRS2_LM, scaled,
-                     options.GlobalEvaluations > 0 ? options.GlobalEvaluations : 500 * static_cast<long>(n), 0);
+            RunGlobalStage(search, scaled,
+                           options.GlobalEvaluations > 0 ? options.GlobalEvaluations : 500 * static_cast<long>(n));
         }
         if (!search.Cancelled) {
             search.Stage = FitStage::Local;
-            RunStage(search, NLOPT_LN_BOBYQA, scaled,
-                     options.LocalEvaluations > 0 ? options.LocalEvaluations : 150 * static_cast<long>(n),
-                     options.LocalTolerance);
+            RunLocalStage(search, scaled,
+                          options.LocalEvaluations > 0 ? options.LocalEvaluations : 150 * static_cast<long>(n),
+                          options.LocalTolerance);
         }
     }
     result.Cancelled = search.Cancelled;

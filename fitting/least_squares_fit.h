@@ -1,8 +1,11 @@
 #pragma once
 // The fit itself: a global stage that searches the whole box of bounds (NLopt's controlled
 // random search with local mutation, CRS2-LM, a population method), then a local refinement
-// from its best point (NLopt's BOBYQA, a trust-region method on quadratic models), both on
-// the parameters scaled to 0..1 between their bounds. Deterministic for a given seed.
+// from its best point (Levenberg-Marquardt on the residual vector, GSL's trust-region driver
+// with the LM step, the Jacobian by forward differences), both on the parameters scaled to
+// 0..1 between their bounds; the local stage moves u with s = (1 + sin u) / 2 for each scaled
+// parameter s, a smooth transform that keeps every step within the bounds. Deterministic for a
+// given seed.
 //
 // Uncertainties: the covariance (J^T J)^-1 of the local stage's end, J the Jacobian of the
 // residuals in the parameters' own units (central differences), scaled by the reduced
@@ -37,7 +40,7 @@ struct FitOptions {
     bool Global = true;             // false: the local stage alone, from the start values
     long GlobalEvaluations = 0;     // 0: 500 per varied parameter
     long LocalEvaluations = 0;      // 0: 150 per varied parameter
-    double LocalTolerance = 1e-7;   // relative change of the scaled parameters that ends the local stage
+    double LocalTolerance = 1e-7;   // relative change of the transformed parameters that ends the local stage
     // Called after each improvement of the best cost, at most every ProgressInterval curves.
     std::function<void(const FitProgress&)> Progress;
     long ProgressInterval = 20;

@@ -1,6 +1,6 @@
-// Any bytes through the measured-scan readers (XRDML and plain text), each of the first scans.
-// Beyond not crashing: whatever they accept is a scan of finite points within the limits, with
-// one error per point or none.
+// Any bytes through the measured-scan readers (RD, RASX, XRDML, RAS, UXD, UDF and plain text),
+// each of the first scans. Beyond not crashing: whatever they accept is a scan of finite points
+// within the limits, with one error per point or none.
 
 #include <cmath>
 #include <cstddef>

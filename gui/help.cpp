@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -40,13 +41,9 @@ bool StartHelpViewer(const QString& chmFile, const QString& page) {
         arguments << QStringLiteral("-showPage") << page << chmFile;
     else
         arguments << QStringLiteral("file:") + chmFile + QStringLiteral("#xchm:/") + page;
-    // What the viewer prints is its own affair.
-    QProcess process;
-    process.setProgram(viewer);
-    process.setArguments(arguments);
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    return process.startDetached();
+    // One viewer for the whole run: the process lives as long as the application.
+    static HelpViewerProcess* const process = new HelpViewerProcess(QCoreApplication::instance());
+    return process->Show(viewer, arguments);
 }
 
 std::string NoHelpText(const QString& htmlPage) {
@@ -64,6 +61,34 @@ std::string NoHelpFileText(const std::string& moduleDirectory) {
 }
 
 }  // namespace
+
+HelpViewerProcess::HelpViewerProcess(QObject* parent) : QObject(parent), process_(new QProcess(this)) {
+    // What the viewer prints is its own affair.
+    process_->setStandardOutputFile(QProcess::nullDevice());
+    process_->setStandardErrorFile(QProcess::nullDevice());
+}
+
+HelpViewerProcess::~HelpViewerProcess() {
+    // The viewer goes with the program, without QProcess's warning about a running process.
+    if (process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+bool HelpViewerProcess::Show(const QString& program, const QStringList& arguments) {
+    // The viewers take no command to bring their window forward or to turn to another page;
+    // the one already open is left as it is, rather than stacking a second at the same spot.
+    if (process_->state() != QProcess::NotRunning) return true;
+    process_->setProgram(program);
+    process_->setArguments(arguments);
+    process_->start();
+    return process_->waitForStarted(5000);
+}
+
+qint64 HelpViewerProcess::ProcessId() const {
+    return process_->state() == QProcess::NotRunning ? 0 : process_->processId();
+}
 
 QString FindHelpFile(const std::string& moduleDirectory) {
     const QString name = QString::fromLatin1(HELP_FILE_NAME);

@@ -6,9 +6,12 @@
 #include <functional>
 #include <string>
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+class QProcess;
 class QWidget;
 
 namespace velarix::ui {
@@ -25,6 +28,7 @@ inline constexpr char LOOP_HELP_PAGE[] = "loop.html";
 inline constexpr char LAYER_STACKS_HELP_PAGE[] = "layer_stacks.html";
 inline constexpr char STRUCTURE_FILES_HELP_PAGE[] = "structure_files.html";
 inline constexpr char CRYSTAL_LIBRARY_HELP_PAGE[] = "crystals.html";
+inline constexpr char REFLECTIVITY_HELP_PAGE[] = "reflectivity.html";
 
 // The help file: Velarix.chm in the current directory when it is there (a copy of one's own
 // beside one's work), else beside the executable, where the build and the installation put
@@ -36,8 +40,8 @@ QString HtmlHelpPath(const std::string& moduleDirectory, const QString& page = Q
 
 // What the machine offers for reading the help.
 struct HelpOpeners {
-    // Starts a CHM viewer on the file at the page, detached; false when there is none or it
-    // did not start.
+    // Shows a CHM viewer on the file at the page (one per run: a viewer still open is reused);
+    // false when there is none or it did not start.
     std::function<bool(const QString& chmFile, const QString& page)> StartViewer;
     // Hands the page to the desktop's web browser; false when nothing took it.
     std::function<bool(const QUrl& page)> OpenInBrowser;
@@ -45,6 +49,21 @@ struct HelpOpeners {
 
 // The first viewer found (xchm, kchmviewer; looked for once per run) and QDesktopServices.
 HelpOpeners SystemHelpOpeners();
+
+// The help viewer's process: one at a time. Show starts the program unless the one started
+// before is still running (its window is then left as it is); the viewer ends with the object.
+class HelpViewerProcess : public QObject {
+public:
+    explicit HelpViewerProcess(QObject* parent = nullptr);
+    ~HelpViewerProcess() override;
+    // True when the viewer runs (started now or before).
+    bool Show(const QString& program, const QStringList& arguments);
+    // The running viewer's process id, 0 when none runs.
+    qint64 ProcessId() const;
+
+private:
+    QProcess* process_;
+};
 
 enum class HelpShown { InViewer, InBrowser, NotShown };
 

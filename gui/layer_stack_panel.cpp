@@ -39,6 +39,7 @@
 #include "layers/stack_diffraction.h"
 #include "layers/stack_file.h"
 #include "layers/stack_materials.h"
+#include "layers/stack_peaks.h"
 #include "layers/stack_scan.h"
 #include "structure/crystal_identity.h"
 #include "structure/crystal_library.h"
@@ -53,7 +54,6 @@ constexpr int CURVE_POINTS = 4001;
 constexpr double LONG_RUN = 5;  // s
 constexpr unsigned LONG_RUN_CORES = 2;
 constexpr int PROGRESS_INTERVAL = 100;     // ms
-constexpr double SAME_PEAK = 1.0;  // arcsec: layers whose peaks lie closer share one name
 // Stands for the main window's structure in the stack text that the worker reads.
 constexpr char MAIN_STRUCTURE_NAME[] = "(main-window-structure)";
 const QString STACK_FILTER = QStringLiteral("Layer Stack Files (*.stack);;All Files (*)");
@@ -817,15 +817,10 @@ void CLayerStackPanel::Recalculate() {
             return;
         }
         for (const double value : range.Values) result->Offsets.push_back(UnitToArcseconds(value, unit));
-        if (const std::string outside =
-                ScanOffsetProblem(prepared->Substrate.Sigma, ScanKind::Angle,
-                                  result->Offsets.front() * MICRORADIANS_PER_ARCSECOND,
-                                  result->Offsets.back() * MICRORADIANS_PER_ARCSECOND);
+        // The limits in the page's unit, with the digits one types.
+        if (const std::string outside = StackOffsetProblem(*prepared, unit, range.Values.front(), range.Values.back());
             !outside.empty()) {
-            // The bounds come in microradians, the unit of the plate's scan.
-            result->Problem = FromFileText(outside);
-            if (unit == AngleUnit::Arcsecond)
-                result->Problem += QStringLiteral(" (1 arcsec = %1 microradians.)").arg(Text(MICRORADIANS_PER_ARCSECOND));
+            result->Problem = QString::fromStdString(outside);
             return;
         }
         std::optional<std::vector<double>> curve = ComputeStackCurveInSlices(*prepared, scan, result->Offsets, *progress);
@@ -835,19 +830,24 @@ void CLayerStackPanel::Recalculate() {
         }
         result->Curve = std::move(*curve);
         if (resolution > 0) result->Curve = ConvolveWithGaussian(result->Offsets, result->Curve, resolution);
-        auto peakOf = [&](const LayerReflection& layer) {
-            return scan == StackScanKind::Omega ? layer.PeakOmega : layer.PeakOmegaTwoTheta;
-        };
         result->Title.prepend(FromFileText(prepared->Substrate.Name));
-        result->Peaks.push_back({QStringLiteral("substrate ") + FromFileText(prepared->Substrate.Name),
-                                 peakOf(prepared->Substrate)});
-        for (const LayerReflection& layer : prepared->Layers) {
-            const QString name = FromFileText(layer.Name);
-            const double at = peakOf(layer);
-            const bool known = std::any_of(result->Peaks.begin(), result->Peaks.end(), [&](const Result::Peak& p) {
-                return std::fabs(p.Offset - at) < SAME_PEAK;
-            });
-            if (!known) result->Peaks.push_back({name, at});
+        // The peaks the curve shows: a superlattice's orders rather than its single layers.
+        for (const StackPeak& peak : StackPeaks(*prepared, scan)) {
+            QString name;
+            switch (peak.Of) {
+                case StackPeak::Kind::Substrate:
+                    name = QStringLiteral("substrate ") + FromFileText(peak.Material);
+                    break;
+                case StackPeak::Kind::Layer:
+                    name = FromFileText(peak.Material);
+                    break;
+                case StackPeak::Kind::Superlattice:
+                    name = QStringLiteral("SL ") +
+                           (peak.Order < 0 ? QStringLiteral(u"\u2212") : peak.Order > 0 ? QStringLiteral("+") : QString()) +
+                           QString::number(std::abs(peak.Order));
+                    break;
+            }
+            result->Peaks.push_back({name, peak.Offset});
         }
     });
     worker_->setParent(this);  // the destructor waits for it first

@@ -20,6 +20,7 @@
 #include "gui/about_dlg.h"
 #include "gui/color_controls.h"
 #include "gui/form_factor_dlg.h"
+#include "gui/reflectivity_dlg.h"
 #include "gui/commands.h"
 #include "core/chantler_data_file.h"
 #include "core/element_data_file.h"
@@ -30,6 +31,7 @@
 #include "gui/tool_window.h"
 #include "gui/qt_support/message_box.h"
 #include "base/number_format.h"
+#include "base/number_parse.h"
 #include "gui/program_icon.h"
 #include "gui/source_combos.h"
 #include "gui/spin_edit.h"
@@ -124,7 +126,7 @@ void CMainDlg::CreateControls() {
     // A long crystal name is cut at the frame rather than widening the fixed-size window.
     structureName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     structureName_->setMinimumWidth(240);
-    helpButton_ = Button(QStringLiteral("H&elp"), "helpButton", this, false);
+    helpButton_ = Button(QStringLiteral("H&elp"), "helpButton", this);
     aboutButton_ = Button(QStringLiteral("&About..."), "aboutButton", this);
     auto* structureRow = new QHBoxLayout;
     structureRow->addWidget(structureButton_);
@@ -302,15 +304,15 @@ void CMainDlg::CreateControls() {
     grid->addLayout(pictureColumn, 2, 0, 7, 1);
     grid->setColumnMinimumWidth(1, 4);
 
-    // Row 12: what the program does not offer, and Exit.
+    // Row 12: the tool windows, and Exit.
     auto* formFactorButton = Button(QStringLiteral("For&m Factor..."), "formFactorButton", this);
     auto* rockingCurveButton = Button(QStringLiteral("Rocki&ng curve..."), "rockingCurveButton", this);
-    auto* otherFunctionButton = Button(QStringLiteral("Other &Function..."), "otherFunctionButton", this, false);
+    auto* reflectivityButton = Button(QStringLiteral("Re&flectivity..."), "reflectivityButton", this);
     exitButton_ = Button(QStringLiteral("Exit"), "exitButton", this);
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addWidget(formFactorButton);
     buttonRow->addWidget(rockingCurveButton);
-    buttonRow->addWidget(otherFunctionButton);
+    buttonRow->addWidget(reflectivityButton);
     buttonRow->addStretch(1);
     buttonRow->addWidget(exitButton_);
 
@@ -329,7 +331,7 @@ void CMainDlg::CreateControls() {
     QWidget* const order[] = {structureButton_, helpButton_,   aboutButton_, wavelengthBox_,    energyBox_,
                               wavelengthRadio,  energyRadio,   temperatureBox_, sigmaRadio,     piRadio,
                               hkl_[0],          hkl_[1],       hkl_[2],       anomalousBox_,    calculateButton_, loopButton,
-                              formFactorButton, rockingCurveButton, otherFunctionButton, exitButton_};
+                              formFactorButton, rockingCurveButton, reflectivityButton, exitButton_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(structureButton_, &QPushButton::clicked, this, &CMainDlg::OnCrystalStructure);
@@ -339,6 +341,7 @@ void CMainDlg::CreateControls() {
     connect(loopButton, &QPushButton::clicked, this, [this] { ShowLoopWindow(this); });
     connect(formFactorButton, &QPushButton::clicked, this, [this] { ShowFormFactorWindow(*this); });
     connect(rockingCurveButton, &QPushButton::clicked, this, &CMainDlg::OnRockingCurve);
+    connect(reflectivityButton, &QPushButton::clicked, this, [this] { ShowReflectivityWindow(*this); });
     connect(exitButton_, &QPushButton::clicked, this, &CMainDlg::accept);
     connect(inputModeGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnInputMode);
     connect(polarizationGroup_, &QButtonGroup::idClicked, this, &CMainDlg::OnPolarization);
@@ -457,6 +460,18 @@ void CMainDlg::OnCalculate() {
     input.Polarization = polarization_;
 
     MessageBoxReporter reporter(this);
+    // A negative number typed into the input box (Enter, before leaving it empties the box)
+    // is said with its limit rather than as a missing energy.
+    CWaveEnergyCombo* const typedBox = inputMode_ == 0 ? wavelengthBox_ : energyBox_;
+    const std::optional<double> typed = ReadFiniteNumber(ToFileText(typedBox->currentText()));
+    if (structure_.IsDefined() && typed && *typed < 0) {
+        const std::string quantity = inputMode_ == 0 ? "wavelength" : "energy";
+        const std::string unit = inputMode_ == 0 ? "\u00C5" : "keV";
+        reporter.Warn("The " + quantity + " must be greater than 0 " + unit + "; " + FormatNumber(*typed) + " " + unit +
+                      " is not.");
+        typedBox->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     const CalculationResult result = RunCalculation(*tables_, input, reporter, {anomalous_, chantler_.get()});
     ShowResults(result);
     switch (result.Outcome) {

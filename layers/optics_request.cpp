@@ -29,6 +29,13 @@ std::optional<double> ReadOpticsEnergy(std::string_view text, std::string* probl
     return energy;
 }
 
+RangeReading ReadOpticsEnergyRange(std::string_view text) {
+    RangeReading range = ReadRangeText(text, OPTICS_ENERGY_RANGE);
+    if (range.Read() && range.Values.back() > MAX_OPTICS_ENERGY_KEV)
+        range = RangeReading{{}, "the energies must be at most " + FormatNumber(MAX_OPTICS_ENERGY_KEV) + " keV"};
+    return range;
+}
+
 std::optional<ReflectivityAxis> ReadReflectivityAxis(std::string_view text, std::string* problem) {
     if (text == "2theta") return ReflectivityAxis::TwoTheta;
     if (text == "omega") return ReflectivityAxis::Omega;

@@ -24,6 +24,9 @@ inline constexpr RangeRule OPTICS_ENERGY_RANGE{0, false, "must be positive (keV)
 // A photon energy in keV, above 0 and at most MAX_OPTICS_ENERGY_KEV.
 std::optional<double> ReadOpticsEnergy(std::string_view text, std::string* problem);
 
+// START:STOP:STEP of energies in keV, above 0 and at most MAX_OPTICS_ENERGY_KEV (transmission).
+RangeReading ReadOpticsEnergyRange(std::string_view text);
+
 // "2theta", "omega" or "q".
 std::optional<ReflectivityAxis> ReadReflectivityAxis(std::string_view text, std::string* problem);
 std::string_view ReflectivityAxisName(ReflectivityAxis axis);

@@ -32,6 +32,30 @@ std::string HklText(const StackReflection& r) {
     return std::to_string(r.H) + " " + std::to_string(r.K) + " " + std::to_string(r.L);
 }
 
+// Why the Calculate action gave no susceptibilities for a layer's cell, in the words of a stack.
+std::string StoppedText(CalculationOutcome outcome, const StackReflection& r) {
+    switch (outcome) {
+        case CalculationOutcome::NoEnergy:
+            return "no structure factor: the energy " + FormatG(r.EnergyKev, 6) + " keV is no positive number.";
+        case CalculationOutcome::BadCellAngles:
+            return "no structure factor: the cell angles of the strained cell form no cell.";
+        case CalculationOutcome::NoDiffraction:
+            return "No diffraction!";
+        default:
+            return "no structure factor: its result is out of range at " + FormatG(r.EnergyKev, 6) + " keV and " +
+                   FormatG(r.Temperature, 6) + " K.";
+    }
+}
+
+// A stack has no asymmetry angle of its own: its reflection's planes are tilted to the
+// surface, and the two-beam limits are said in those words.
+std::string InStackWords(const std::string& why, double planeTilt) {
+    static constexpr std::string_view ASYMMETRY = "The asymmetry angle";
+    if (!why.starts_with(ASYMMETRY)) return why;
+    return "The tilt of its planes to the surface (" + FormatG(planeTilt / RADIANS_PER_DEGREE, 4) + " degrees)" +
+           why.substr(ASYMMETRY.size());
+}
+
 // The reflection of one strained cell: susceptibilities from the Calculate action, the tilt of
 // the planes from the cell's vectors.
 std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const StrainedCell& strain,
@@ -44,7 +68,7 @@ std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const St
     const CrystalStructure structure = StructureFromRecord(strain.Cell);
     DynamicalCalculation calculation(tables, &structure, NumberText(r.EnergyKev), NumberText(r.Temperature), messages,
                                      r.Anomalous);
-    if (calculation.Outcome() != CalculationOutcome::Completed) return refuse("the calculation stopped.");
+    if (calculation.Outcome() != CalculationOutcome::Completed) return refuse(StoppedText(calculation.Outcome(), r));
 
     const CellVectors vectors = CartesianCell(strain.Cell);
     const Vector3 g = ReciprocalVector(vectors, r.H, r.K, r.L);
@@ -65,10 +89,10 @@ std::optional<LayerReflection> ReflectFrom(const ElementTables& tables, const St
         const DynamicalReflection reflection = calculation.Evaluate(r.H, r.K, r.L, plate, polarization, messages);
         if (reflection.Reflection.Outcome == CalculationOutcome::NoDiffraction)
             return refuse(HklText(r) + ": No diffraction!");
-        if (!reflection.Input) return refuse(HklText(r) + ": the calculation stopped.");
+        if (!reflection.Input) return refuse(HklText(r) + ": " + StoppedText(reflection.Reflection.Outcome, r));
         std::string why;
         const std::optional<TwoBeamCase> c = PrepareTwoBeam(*reflection.Input, &why);
-        if (!c) return refuse(HklText(r) + ": " + why);
+        if (!c) return refuse(HklText(r) + ": " + InStackWords(why, layer.PlaneTilt));
         (polarization == SIGMA ? layer.Sigma : layer.Pi) = *c;
         layer.Spacing = reflection.Reflection.Values[SPACING_FIELD];
         layer.BraggAngle = reflection.Input->BraggAngle;
@@ -174,6 +198,12 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
         if (added) prepared.Kinds.push_back(prepared.KindOf.size());
         prepared.KindOf.push_back(known->second);
     }
+    std::size_t first = 0;
+    for (const LayerGroup& group : stack.Groups) {
+        if (group.Layers.size() >= 2 && group.Repeat >= 2)
+            prepared.Superlattices.push_back({first, group.Layers.size(), group.Repeat});
+        first += group.Layers.size() * static_cast<std::size_t>(std::max(group.Repeat, 0));
+    }
     return prepared;
 }
 
@@ -255,8 +285,10 @@ LayerConstants ConstantsOf(const TwoBeamCase& c, double waveNumber) {
 [[gnu::always_inline]] inline Coupling CouplingAt(const LayerConstants& k, const PointBeams& beams, double waveNumber) {
     const double half = waveNumber / 2.0;  // n11 = i k/2 delta
     const Complex n11(-half * beams.Delta.imag(), half * beams.Delta.real());
-    const double factor = k.Pi ? beams.PiFactor : 1.0;
-    const Complex m12 = (k.HalfMinusH * factor) * beams.InverseWeight0, m21 = (k.HalfH * factor) * beams.InverseWeightH;
+    // sigma's factor is 1: no product for it.
+    const Complex halfMinusH = k.Pi ? k.HalfMinusH * beams.PiFactor : k.HalfMinusH;
+    const Complex halfH = k.Pi ? k.HalfH * beams.PiFactor : k.HalfH;
+    const Complex m12 = halfMinusH * beams.InverseWeight0, m21 = halfH * beams.InverseWeightH;
     return {n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)};
 }
 
@@ -321,7 +353,7 @@ struct CurveSetup {
     // reciprocal vector over k along the surface and the inward normal; chi_0 (physicists').
     struct KindGeometry {
         double SinBragg, CosBragg, SinOmega, CosOmega, CosOffset, SinOffset, HAlong, HNormal;
-        Complex Chi0;
+        RefractionSeries Chi0;
     };
     struct Polarized {
         double Weight = 0;
@@ -355,7 +387,7 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
         const double omega = layer.BraggAngle + layer.Asymmetry;
         setup.Geometry.push_back({std::sin(layer.BraggAngle), std::cos(layer.BraggAngle), std::sin(omega),
                                   std::cos(omega), std::cos(delta), std::sin(delta), ratio * std::sin(layer.Asymmetry),
-                                  -ratio * std::cos(layer.Asymmetry), layer.Sigma.Chi0});
+                                  -ratio * std::cos(layer.Asymmetry), RefractionSeries(layer.Sigma.Chi0)});
     }
     // The distinct pairs of layer and thickness (the layers of a superlattice's periods).
     std::map<std::pair<std::size_t, double>, std::size_t> transferOf;
@@ -395,14 +427,17 @@ void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsets
         const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
         // The substrate's beams are those of either polarization's case.
         const Deviation below = AngleDeviation(*setup.Polarizations.front().Substrate, delta);
-        bool valid = below.Beams->Valid();
+        // A copy of its own, which the stores of the layers' beams cannot touch, so that what the
+        // layers share of it is worked out once per point, not once per layer.
+        const PointBeams shared = *below.Beams;
+        bool valid = shared.Valid();
         for (std::size_t j = 0; j < kinds; ++j) {
             const CurveSetup::KindGeometry& g = setup.Geometry[j];
             const double sinO = sinDelta * g.CosOffset - cosDelta * g.SinOffset;
             const double cosOMinusOne = (cosDelta * g.CosOffset + sinDelta * g.SinOffset) - 1.0;
             const double cosO = cosOMinusOne + 1.0;
             const double a = -4.0 * g.SinBragg * (g.SinBragg * cosOMinusOne + g.CosBragg * sinO);
-            beams[j] = setup.SharedBeams ? BeamsSharingExit(*below.Beams, a, -1.0, g.Chi0)
+            beams[j] = setup.SharedBeams ? BeamsSharingExit(shared, a, -1.0, g.Chi0)
                                          : BeamsAt(g.SinOmega * cosO + g.CosOmega * sinO,
                                                    g.CosOmega * cosO - g.SinOmega * sinO, g.HAlong, g.HNormal, a, -1.0,
                                                    g.Chi0);
@@ -421,7 +456,7 @@ void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsets
             // The power reflected into vacuum over the power incident, with the beams above the
             // top surface: those of the top layer (the substrate's when bare).
             const PointBeams& top =
-                setup.TransferOf.empty() ? *below.Beams : beams[setup.Transfers[setup.TransferOf.back()].first];
+                setup.TransferOf.empty() ? shared : beams[setup.Transfers[setup.TransferOf.back()].first];
             curve[i] += polarized.Weight * std::norm(x) * std::fabs(top.GammaH) / top.Gamma0;
         }
     }
@@ -453,21 +488,6 @@ std::vector<double> ComputeStackCurve(const PreparedStack& stack, StackScanKind 
                        ComputeCurvePoints(setup, offsetsArcsec, begin, end, curve);
                    });
     return curve;
-}
-
-StackScanRange DefaultStackRange(const PreparedStack& stack, StackScanKind kind, OffsetUnit unit) {
-    double low = stack.Substrate.PeakOmega, high = low;
-    for (const LayerReflection& layer : stack.Layers) {
-        const double peak = kind == StackScanKind::Omega ? layer.PeakOmega : layer.PeakOmegaTwoTheta;
-        low = std::min(low, peak);
-        high = std::max(high, peak);
-    }
-    const double width = ScanDarwinWidth(stack.Substrate.Sigma, ScanKind::Angle) / MICRO * ARCSECONDS_PER_RADIAN;
-    const double margin = std::max(100.0, 10.0 * width);
-    constexpr int POINTS = 2001;
-    const double perArcsecond = UnitsPerArcsecond(unit);
-    const double start = std::floor((low - margin) * perArcsecond), stop = std::ceil((high + margin) * perArcsecond);
-    return {start, stop, (stop - start) / (POINTS - 1)};
 }
 
 }  // namespace velarix

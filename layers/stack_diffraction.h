@@ -84,10 +84,19 @@ struct LayerReflection {
     TwoBeamCase Sigma, Pi;           // thick-crystal cases at its Bragg angle
 };
 
+// A superlattice among the written-out layers: Repeat periods of LayersPerPeriod layers from
+// index First.
+struct StackPeriods {
+    std::size_t First = 0;
+    std::size_t LayersPerPeriod = 0;
+    int Repeat = 0;
+};
+
 struct PreparedStack {
     StackReflection Reflection;
     LayerReflection Substrate;
     std::vector<LayerReflection> Layers;  // repeats written out, from the substrate up
+    std::vector<StackPeriods> Superlattices;  // the repeat groups of two or more layers
     // The distinct layers and each written-out layer's one among them: the curve works out each
     // distinct layer's coupling once per point.
     std::vector<std::size_t> Kinds;
@@ -111,13 +120,5 @@ std::vector<double> ComputeStackCurve(const PreparedStack& stack, StackScanKind 
 // layer's case (its geometry and susceptibilities; its own thickness is not used).
 std::complex<double> CarryThroughLayer(const TwoBeamCase& layer, const Deviation& deviation, double thicknessAngstrom,
                                        std::complex<double> below);
-
-// A default scan: the substrate and every layer peak, with ten substrate Darwin widths (at
-// least 100 arcsec) either side, its ends whole numbers of the unit; about 2001 points.
-struct StackScanRange {
-    double Start = 0, Stop = 0, Step = 0;  // in the unit asked for
-};
-StackScanRange DefaultStackRange(const PreparedStack& stack, StackScanKind kind,
-                                 OffsetUnit unit = OffsetUnit::Arcsecond);
 
 }  // namespace velarix

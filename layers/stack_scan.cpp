@@ -6,6 +6,7 @@
 #include "base/number_format.h"
 #include "calculation/reflection_rows.h"
 #include "layers/instrument_resolution.h"
+#include "layers/stack_peaks.h"
 
 namespace velarix {
 namespace {
@@ -44,9 +45,13 @@ std::string StackOffsetProblem(const PreparedStack& stack, OffsetUnit unit, doub
     const auto [lowest, highest] = OffsetLimits(stack, unit);
     if (low > lowest && high <= highest) return {};
     const std::string unitName = unit == OffsetUnit::Microradian ? "microradians" : "arcsec";
+    // The limits to a tenth of the unit, rounded inwards so that the numbers quoted are allowed.
+    const auto inward = [](double limit, double direction) {
+        return FormatNumber(direction * std::floor(direction * limit * 10) / 10);
+    };
     return "The offsets take the glancing angle outside 0 to 90 degrees: with the substrate's Bragg angle at " +
-           FormatNumber(bragg / RADIANS_PER_DEGREE) + " degrees they must lie above " + FormatNumber(lowest) +
-           " and at most " + FormatNumber(highest) + " " + unitName + ".";
+           FormatG(bragg / RADIANS_PER_DEGREE, 6) + " degrees they must lie above " + inward(lowest, -1) +
+           " and at most " + inward(highest, 1) + " " + unitName + ".";
 }
 
 StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanRequest& request) {
@@ -57,8 +62,9 @@ StackScanCurve ComputeStackScan(const PreparedStack& stack, const StackScanReque
         const StackScanRange range = DefaultStackRange(stack, request.Kind, request.Unit);
         scan.Offsets = StepRange(range.Start, range.Stop, range.Step, MAX_DEFAULT_POINTS);
         // Near backscattering the default range stops at 90 degrees, as a plate's does.
-        const auto [lowest, highest] = OffsetLimits(stack, request.Unit);
-        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > lowest && offset <= highest); });
+        // Not a structured binding: clang before 16 cannot capture one in a lambda.
+        const std::pair<double, double> limits = OffsetLimits(stack, request.Unit);
+        std::erase_if(scan.Offsets, [&](double offset) { return !(offset > limits.first && offset <= limits.second); });
     }
     if (!scan.Offsets.empty()) {
         const auto [low, high] = std::minmax_element(scan.Offsets.begin(), scan.Offsets.end());

@@ -12,24 +12,6 @@ namespace {
 
 constexpr std::string_view DATA_START = "*RAS_DATA_START";
 
-// One line of the text, without its line end; what was read is removed from the front.
-std::string_view TakeLine(std::string_view& text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = text.substr(0, end);
-    if (end == std::string_view::npos) {
-        text = {};
-    } else {
-        text.remove_prefix(end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1));
-    }
-    return line;
-}
-
-std::string_view Trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 struct Block {
@@ -41,7 +23,7 @@ struct Block {
 
 bool LooksLikeRas(std::string_view bytes) {
     bytes = WithoutByteOrderMark(bytes);
-    return Trimmed(TakeLine(bytes)) == DATA_START;
+    return TrimBlanks(TakeRawLine(bytes)) == DATA_START;
 }
 
 ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int scanIndex) {
@@ -53,7 +35,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
     auto refuse = [&](const std::string& why) { return ScanReadResult{std::nullopt, name + ": line " + std::to_string(lineNumber) + ": " + why}; };
     int blockLine = 0;
     while (!rest.empty()) {
-        const std::string_view line = Trimmed(TakeLine(rest));
+        const std::string_view line = TrimBlanks(TakeRawLine(rest));
         ++lineNumber;
         if (line.empty()) continue;
         const bool ours = blocks - 1 == scanIndex;
@@ -78,7 +60,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
                 if (ours) break;
             } else if (part == Part::Header) {
                 if (ours) {
-                    std::string_view value = blank == std::string_view::npos ? std::string_view() : Trimmed(line.substr(blank));
+                    std::string_view value = blank == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(blank));
                     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
                     block.Header[key] = std::string(value);
                 }
@@ -89,24 +71,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
         }
         if (part != Part::Points) return refuse("a value outside *RAS_INT_START ... *RAS_INT_END");
         if (!ours) continue;
-        std::string fields(line);
-        std::string cells[4];
-        SplitFields(fields, 4, cells);
-        double values[3] = {0, 0, 1};
-        int count = 0;
-        for (; count < 4 && !cells[count].empty(); ++count) {
-            if (count == 3) return refuse("more than three columns");
-            const std::optional<double> value = ReadFiniteNumber(cells[count]);
-            if (!value) return refuse("column " + std::to_string(count + 1) + " \"" + ShownText(cells[count]) + "\" is not a number");
-            values[count] = *value;
-        }
-        if (count < 2) return refuse("an angle and an intensity are needed");
-        if (values[1] < 0) return refuse("the intensity is negative");
-        if (!(values[2] > 0)) return refuse("the attenuation factor is not positive");
-        if (block.X.size() >= MAX_SCAN_POINTS) return refuse("more than " + std::to_string(MAX_SCAN_POINTS) + " points");
-        block.X.push_back(values[0]);
-        block.Y.push_back(values[1]);
-        block.Factor.push_back(values[2]);
+        if (const std::string problem = ReadRasPoint(line, block.X, block.Y, block.Factor); !problem.empty()) return refuse(problem);
     }
     if (blocks <= scanIndex)
         return {std::nullopt, blocks == 0 ? name + ": the file holds no scan"
@@ -114,12 +79,39 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
                                                 std::to_string(blocks)};
     if (part != Part::Outside && blocks - 1 == scanIndex)
         return {std::nullopt, name + ": the scan from line " + std::to_string(blockLine) + " does not end (*RAS_DATA_END)"};
-    const std::string where = name + ": scan " + std::to_string(scanIndex + 1);
-    if (block.X.size() < 2) return {std::nullopt, where + ": fewer than two points"};
+    return RasScan(block.Header, block.X, block.Y, block.Factor, name + ": scan " + std::to_string(scanIndex + 1));
+}
 
+std::string ReadRasPoint(std::string_view line, std::vector<double>& x, std::vector<double>& y, std::vector<double>& factor) {
+    std::string fields(line);
+    for (char& c : fields)
+        if (c == '\t') c = ' ';
+    std::string cells[4];
+    SplitFields(fields, 4, cells);
+    double values[3] = {0, 0, 1};
+    int count = 0;
+    for (; count < 4 && !cells[count].empty(); ++count) {
+        if (count == 3) return "more than three columns";
+        const std::optional<double> value = ReadFiniteNumber(cells[count]);
+        if (!value) return "column " + std::to_string(count + 1) + " \"" + ShownText(cells[count]) + "\" is not a number";
+        values[count] = *value;
+    }
+    if (count < 2) return "an angle and an intensity are needed";
+    if (values[1] < 0) return "the intensity is negative";
+    if (!(values[2] > 0)) return "the attenuation factor is not positive";
+    if (x.size() >= MAX_SCAN_POINTS) return "more than " + std::to_string(MAX_SCAN_POINTS) + " points";
+    x.push_back(values[0]);
+    y.push_back(values[1]);
+    factor.push_back(values[2]);
+    return {};
+}
+
+ScanReadResult RasScan(const std::map<std::string, std::string>& headerValues, const std::vector<double>& x,
+                       const std::vector<double>& y, const std::vector<double>& factor, const std::string& where) {
+    if (x.size() < 2) return {std::nullopt, where + ": fewer than two points"};
     auto header = [&](const char* key) -> std::string {
-        const auto found = block.Header.find(key);
-        return found == block.Header.end() ? std::string() : found->second;
+        const auto found = headerValues.find(key);
+        return found == headerValues.end() ? std::string() : found->second;
     };
     MeasuredScan scan;
     scan.ScanType = BlankControlCharacters(header("*MEAS_SCAN_AXIS_X"));
@@ -127,7 +119,7 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
     const std::string unitX = header("*MEAS_SCAN_UNIT_X");
     if (!unitX.empty() && !SameName(unitX, "deg"))
         return {std::nullopt, where + ": *MEAS_SCAN_UNIT_X \"" + ShownText(unitX) + "\", not degrees"};
-    scan.X = block.X;
+    scan.X = x;
     const std::optional<double> wavelength = ReadFiniteNumber(header("*HW_XG_WAVE_LENGTH_ALPHA1"));
     if (wavelength && *wavelength > 0 && *wavelength < 100) scan.WavelengthAngstrom = *wavelength;
 
@@ -150,9 +142,9 @@ ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int sca
     scan.Intensity.resize(scan.X.size());
     if (!perSecond) scan.Errors.resize(scan.X.size());
     for (std::size_t i = 0; i < scan.X.size(); ++i) {
-        const double scale = block.Factor[i] / time;
-        scan.Intensity[i] = block.Y[i] * scale;
-        if (!perSecond) scan.Errors[i] = std::sqrt(block.Y[i]) * scale;
+        const double scale = factor[i] / time;
+        scan.Intensity[i] = y[i] * scale;
+        if (!perSecond) scan.Errors[i] = std::sqrt(y[i]) * scale;
         if (!std::isfinite(scan.Intensity[i]) || (!perSecond && !std::isfinite(scan.Errors[i])))
             return {std::nullopt, where + ": point " + std::to_string(i + 1) + " is beyond the range of numbers once scaled"};
     }

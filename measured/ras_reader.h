@@ -23,6 +23,7 @@
 // in a step scan, with Poisson errors; a file in cps has no errors. The points lie on 2theta for
 // 2theta and coupled scans, on omega for omega scans. Header lines other than these are skipped.
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,13 @@ namespace velarix {
 bool LooksLikeRas(std::string_view bytes);
 
 ScanReadResult ParseRas(std::string_view bytes, const std::string& name, int scanIndex = 0);
+
+// The pieces a RASX file's reader shares. One point line (angle, intensity, attenuation
+// factor 1 when absent) appended to the columns; what is wrong with it, or empty.
+std::string ReadRasPoint(std::string_view line, std::vector<double>& x, std::vector<double>& y, std::vector<double>& factor);
+// The scan from a header (keys as above, "*MEAS_SCAN_SPEED" ...) and its points; where names the
+// scan in messages ("PATH: scan 1").
+ScanReadResult RasScan(const std::map<std::string, std::string>& header, const std::vector<double>& x,
+                       const std::vector<double>& y, const std::vector<double>& factor, const std::string& where);
 
 }  // namespace velarix

@@ -2,8 +2,12 @@
 
 #include "base/file_replace.h"
 #include "base/text_lines.h"
+#include "measured/philips_rd_reader.h"
 #include "measured/ras_reader.h"
+#include "measured/rasx_reader.h"
 #include "measured/text_scan_reader.h"
+#include "measured/udf_reader.h"
+#include "measured/uxd_reader.h"
 #include "measured/xrdml_reader.h"
 
 namespace velarix {
@@ -18,8 +22,12 @@ bool LooksLikeXml(std::string_view bytes) {
 }  // namespace
 
 ScanReadResult ParseScanBytes(std::string_view bytes, const std::string& name, int scanIndex) {
+    if (LooksLikePhilipsRd(bytes)) return ParsePhilipsRd(bytes, name, scanIndex);
+    if (LooksLikeZip(bytes)) return ParseRasx(bytes, name, scanIndex);
     if (LooksLikeXml(bytes)) return ParseXrdml(bytes, name, scanIndex);
     if (LooksLikeRas(bytes)) return ParseRas(bytes, name, scanIndex);
+    if (LooksLikeUxd(bytes)) return ParseUxd(bytes, name, scanIndex);
+    if (LooksLikeUdf(bytes)) return ParseUdf(bytes, name, scanIndex);
     if (scanIndex != 0) return {std::nullopt, name + ": a text file holds one scan, not " + std::to_string(scanIndex + 1)};
     return ParseTextScan(bytes, name);
 }

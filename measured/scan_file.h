@@ -1,6 +1,8 @@
 #pragma once
-// A measured scan file, its format told by its contents: XRDML (XML with an xrdMeasurements
-// element), Rigaku RAS (its first line *RAS_DATA_START), else plain text of two or three columns.
+// A measured scan file, its format told by its contents: Philips RD (binary, V3RD or V5RD),
+// Rigaku RASX (a zip archive), XRDML (XML with an xrdMeasurements element), Rigaku RAS (its
+// first line *RAS_DATA_START), Bruker UXD (its first setting an "_" line before any value),
+// Philips UDF (its first line ends in ",/"), else plain text of two or three columns.
 
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@
 
 namespace velarix {
 
-// scanIndex from 0 chooses among the scans of a file that holds several (XRDML, RAS); a file of one
+// scanIndex from 0 chooses among the scans of a file that holds several (XRDML, RAS, RASX, UXD); a file of one
 // scan takes only 0. Files beyond MAX_SCAN_FILE_BYTES are refused.
 ScanReadResult ReadScanFile(const std::string& path, int scanIndex = 0);
 

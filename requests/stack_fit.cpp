@@ -273,6 +273,22 @@ bool StackFit::Prepared(std::span<const double> values) const {
     std::string why;
     const std::optional<LayerStack> stack = ResolveStack(description, lookup_, &why);
     if (!stack) return false;
+    // Strains and susceptibilities do not depend on the thicknesses: where only thicknesses
+    // changed (the fitter's steps along them), the prepared layers just take their new ones.
+    bool onlyThicknesses = prepared_ && preparedFor_.size() == layerValues.size();
+    for (std::size_t i = 0; onlyThicknesses && i < layerValues.size(); ++i)
+        onlyThicknesses = layerValues[i] == preparedFor_[i] || layers_[i].Property == LayerBinding::What::Thickness;
+    if (onlyThicknesses) {
+        const std::vector<const StackLayer*> layers = ExpandLayers(*stack);
+        onlyThicknesses = layers.size() == prepared_->Layers.size();
+        for (std::size_t i = 0; onlyThicknesses && i < layers.size(); ++i)
+            onlyThicknesses = layers[i]->ThicknessNm >= 0;
+        if (onlyThicknesses) {
+            for (std::size_t i = 0; i < layers.size(); ++i) prepared_->Layers[i].ThicknessNm = layers[i]->ThicknessNm;
+            preparedFor_ = layerValues;
+            return true;
+        }
+    }
     SilentReporter quiet;
     prepared_ = PrepareStack(*tables_, *stack, reflection_, quiet, &why);
     preparedFor_ = layerValues;

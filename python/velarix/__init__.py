@@ -587,8 +587,8 @@ def stack_layers(stack, hkl, scan="omega-2theta", incidence="low", energy=None, 
 def read_scan(path, scan=1, axis=None):
     """The points of a measured scan file, as ``velarix-calc measured FILE``.
 
-    ``path`` is a PANalytical XRDML file, a Rigaku RAS file or plain text of two or three columns (angle,
-    intensity in counts per second, error). ``scan`` chooses the scan of a file that holds
+    ``path`` is a PANalytical XRDML file, a Rigaku RAS or RASX file, a Bruker UXD file, a Philips UDF or RD file or plain text of two or
+    three columns (angle, intensity in counts per second, error). ``scan`` chooses the scan of a file that holds
     several (from 1). ``axis`` ("2theta", "omega" or "offset") says what the first column of a
     text file is; a text file whose first line does not name it is refused without it. Returns
     a dict: x (degrees, or arcsec for offsets), intensity (counts per second), error (Poisson

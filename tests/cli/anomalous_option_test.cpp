@@ -19,6 +19,7 @@ namespace velarix::cli {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using velarix::test::Split;
 
 struct CalcRun {
@@ -135,7 +136,10 @@ TEST(AnomalousOption, EnergiesOutsideTheTablesAreOutOfRange) {
     const CalcRun reflection = Calc({"reflections", SILICON, "--hkl", "0", "0", "0", "--energy", "2000", "--anomalous",
                                  "chantler"});
     EXPECT_EQ(reflection.Status, EXIT_FAILED);
-    EXPECT_THAT(reflection.Messages, HasSubstr("The results for these inputs are out of range."));
+    // A reflection names the energies the tables cover, in one message.
+    EXPECT_THAT(reflection.Messages, HasSubstr("The Chantler tables of f' and f'' for Si cover "));
+    EXPECT_THAT(reflection.Messages, HasSubstr(" keV; 2000 keV lies outside them."));
+    EXPECT_THAT(reflection.Messages, Not(HasSubstr("Failed!")));
     EXPECT_EQ(Column(reflection, "ReF"), std::vector<std::string>{""});
 }
 

@@ -427,6 +427,23 @@ TEST(ScanRange, OffsetsKeepTheAngleWithinZeroToNinetyDegreesAndTheEnergyPositive
     }
 }
 
+// A nearly forbidden reflection (|chi_h| 10^-10) in an absorbing crystal: absorption broadens its
+// curve some 3500-fold, into the Lorentzian R = |chi_h|^2 / |a - 2 chi_0|^2 of the kinematic
+// theory, whose integral over the angle is pi |chi_h|^2 / (4 Im chi_0 sin 2 theta_B). Its
+// samples follow the broadened width instead of the Darwin width (they were 400,000).
+TEST(NearlyForbiddenReflection, AbsorptionBroadenedCurveTakesFewSamplesAndKeepsItsIntegral) {
+    for (const double chiH : {1e-10, 1e-12}) {
+        const Susceptibilities weak = {SILICON_111.Chi0, {-chiH, 0}, {-chiH, 0}};
+        const TwoBeamCase c = Prepare(weak);
+        const DynamicalQuantities q = ComputeDynamicalQuantities(c);
+        EXPECT_LT(q.CurveSamples, 10000u) << chiH;
+        const double kinematic = PI * chiH * chiH / (4 * -SILICON_111.Chi0.imag() * std::sin(2 * THETA_111)) * 1e6;
+        EXPECT_NEAR(q.IntegratedReflectivityMicroradians, kinematic, 2e-3 * kinematic) << chiH;
+        const double peak = chiH * chiH / (4 * SILICON_111.Chi0.imag() * SILICON_111.Chi0.imag());
+        EXPECT_NEAR(q.PeakReflectivity, peak, 1e-3 * peak) << chiH;
+    }
+}
+
 TEST(UncoupledReflection, ReflectsNothingAndHasNoFiniteLengthOrWidth) {
     // A forbidden reflection, and pi polarization at 2 theta_B = 90 degrees.
     const Susceptibilities forbidden = {SILICON_111.Chi0, {0, 0}, {0, 0}};

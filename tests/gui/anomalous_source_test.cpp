@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <qcustomplot.h>
@@ -99,6 +100,25 @@ private slots:
         QVERIFY(again->SetAnomalous(AnomalousSource::CromerLiberman));
         QCOMPARE(CalculatedReF(*again), cromerLiberman);
         QCOMPARE(ParseSettingsText(folder.Read("Velarix.INI"))->AnomalousScattering, 0);
+    }
+
+    // An energy beyond the tables is one message that names the energies they cover, not the
+    // general out-of-range message followed by "Failed!".
+    void anEnergyBeyondTheTablesIsOneMessageNamingTheLimit() {
+        FolderWithTables folder;
+        const auto window = Start(folder);
+        QVERIFY(window->SetAnomalous(AnomalousSource::Chantler));
+        window->SetStructure(SampleSilicon());
+        QTest::mouseClick(Child<QRadioButton>(*window, "energyRadio"), Qt::LeftButton);
+        Retype(Child<QComboBox>(*window, "energyBox"), "2000");
+        MessageLog boxes;
+        window->OnCalculate();
+        QCOMPARE(boxes.Texts().size(), 1);
+        const QString text = boxes.Texts().front();
+        QVERIFY2(text.startsWith("The Chantler tables of f' and f'' for Si cover ") &&
+                     text.endsWith(" keV; 2000 keV lies outside them."),
+                 qPrintable(text));
+        QVERIFY(window->ResultEdit(REAL_F_FIELD)->text().isEmpty());
     }
 
     // Without Chantler.Data the program runs as before; choosing the tables says why they are

@@ -101,7 +101,6 @@ private slots:
         QTest::newRow("energy deleted") << true << "";
         QTest::newRow("energy not a number") << true << "abc";
         QTest::newRow("energy zero") << true << "0";
-        QTest::newRow("energy negative") << true << "-5";
     }
     void withoutEnergyTheFocusGoesToTheInputBox() {
         QFETCH(bool, energyInput);
@@ -117,6 +116,28 @@ private slots:
         QVERIFY(box->hasFocus());
         QVERIFY(AllResultsEmpty(*window));
         QVERIFY(window->ResultsCleared());
+    }
+
+    // A negative number (Enter while it is still in the box) is said with its limit.
+    void aNegativeInputIsRefusedNamingTheLimit_data() {
+        QTest::addColumn<bool>("energyInput");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wavelength") << false << QString::fromUtf8("The wavelength must be greater than 0 \u00C5; -5 \u00C5 is not.");
+        QTest::newRow("energy") << true << "The energy must be greater than 0 keV; -5 keV is not.";
+    }
+    void aNegativeInputIsRefusedNamingTheLimit() {
+        QFETCH(bool, energyInput);
+        QFETCH(QString, message);
+        ShownWindow window;
+        window->SetStructure(silicon_);
+        if (energyInput) QTest::mouseClick(Child<QRadioButton>(*window, "energyRadio"), Qt::LeftButton);
+        auto* box = Child<QComboBox>(*window, energyInput ? "energyBox" : "wavelengthBox");
+        Retype(box, "-5");
+        MessageLog log;
+        PressEnterIn(box);
+        QCOMPARE(log.Texts(), QStringList{message});
+        QVERIFY(box->hasFocus());
+        QVERIFY(AllResultsEmpty(*window));
     }
 
     // The window shows what the calculation gives for the inputs it shows: the energy as the

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include "gui/help.h"
@@ -57,6 +59,28 @@ private slots:
 
     // Which way the help goes, by what the machine offers; the system's browser opener is the
     // real one, reached through QDesktopServices.
+    // Asking for the help again while the viewer is open does not stack a second viewer at the
+    // same spot; once it is closed, the next request starts one again.
+    void oneHelpViewerAtATime() {
+        const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+        QVERIFY(!sleep.isEmpty());
+        ui::HelpViewerProcess viewer;
+        QCOMPARE(viewer.ProcessId(), qint64(0));
+        QVERIFY(viewer.Show(sleep, {QStringLiteral("30")}));
+        const qint64 first = viewer.ProcessId();
+        QVERIFY(first > 0);
+        QVERIFY(viewer.Show(sleep, {QStringLiteral("30")}));
+        QCOMPARE(viewer.ProcessId(), first);
+
+        QProcess::execute(QStringLiteral("kill"), {QString::number(first)});
+        QTRY_COMPARE(viewer.ProcessId(), qint64(0));
+        QVERIFY(viewer.Show(sleep, {QStringLiteral("30")}));
+        QVERIFY(viewer.ProcessId() > 0);
+        QVERIFY(viewer.ProcessId() != first);
+        ui::HelpViewerProcess missing;
+        QVERIFY(!missing.Show(QStringLiteral("/nonexistent/viewer"), {}));
+    }
+
     void helpGoesToTheFirstOpenerThatWorks_data() {
         QTest::addColumn<bool>("viewerStarts");
         QTest::addColumn<bool>("pagesThere");
@@ -161,7 +185,7 @@ private slots:
     void everyWindowsPageIsThere() {
         for (const char* page : {ui::MAIN_HELP_PAGE, ui::FORM_FACTOR_HELP_PAGE, ui::ROCKING_CURVE_HELP_PAGE,
                                  ui::LOOP_HELP_PAGE, ui::LAYER_STACKS_HELP_PAGE, ui::STRUCTURE_FILES_HELP_PAGE,
-                                 ui::CRYSTAL_LIBRARY_HELP_PAGE})
+                                 ui::CRYSTAL_LIBRARY_HELP_PAGE, ui::REFLECTIVITY_HELP_PAGE})
             QVERIFY2(QFileInfo(ui::HtmlHelpPath(BinDir(), QString::fromLatin1(page))).isFile(), page);
         QVERIFY(QFileInfo(ui::HtmlHelpPath(BinDir(), "tool_windows.html")).isFile());
     }

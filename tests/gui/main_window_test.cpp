@@ -108,13 +108,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("enabled");
         QTest::newRow("structure") << "structureButton" << "Crystal &Structure..." << true;
-        QTest::newRow("help") << "helpButton" << "H&elp" << false;
+        QTest::newRow("help") << "helpButton" << "H&elp" << true;
         QTest::newRow("about") << "aboutButton" << "&About..." << true;
         QTest::newRow("calculate") << "calculateButton" << "Calculate &!" << true;
         QTest::newRow("loop") << "loopButton" << "L&oop..." << true;
         QTest::newRow("form factor") << "formFactorButton" << "For&m Factor..." << true;
         QTest::newRow("rocking curve") << "rockingCurveButton" << "Rocki&ng curve..." << true;
-        QTest::newRow("other function") << "otherFunctionButton" << "Other &Function..." << false;
+        QTest::newRow("reflectivity") << "reflectivityButton" << "Re&flectivity..." << true;
         QTest::newRow("exit") << "exitButton" << "Exit" << true;
         QTest::newRow("wavelength input") << "wavelengthRadio" << "Input Wa&velength" << true;
         QTest::newRow("energy input") << "energyRadio" << "Ene&rgy" << true;
@@ -489,6 +489,16 @@ private slots:
         QDir::setCurrent(previous);
         const QString expected = QDir(QString::fromStdString(workingDirectory.Path())).filePath("Velarix.chm");
         QCOMPARE(opened, opens ? QStringList{expected + "#index.html"} : QStringList{});
+    }
+
+    // The Help button opens the same first page as F1.
+    void helpButtonOpensTheFirstPage() {
+        ShownWindow window;
+        QStringList pages;
+        ui::SetHelpHook([&](const QString&, const QString& page) { pages << page; });
+        QTest::mouseClick(Child<QPushButton>(*window, "helpButton"), Qt::LeftButton);
+        ui::SetHelpHook({});
+        QCOMPARE(pages, QStringList{"index.html"});
     }
 
     // The editor's OK names the structure beside the button and empties the results; Cancel

@@ -207,7 +207,9 @@ private slots:
         Retype(from, "-1e9");
         QTRY_VERIFY_WITH_TIMEOUT(stack->Problem().startsWith("The offsets take the glancing angle outside 0 to 90 degrees"),
                                  20000);
-        QVERIFY2(stack->Problem().endsWith("(1 arcsec = 4.84813681 microradians.)"), qPrintable(stack->Problem()));
+        // In the page's unit, to a tenth of it: 0 0 4 of GaAs at Cu Kα1 lies near 33 degrees.
+        const QRegularExpression limits(" above -1[0-9]{5}(\\.[0-9])? and at most 2[0-9]{5}(\\.[0-9])? arcsec\\.$");
+        QVERIFY2(limits.match(stack->Problem()).hasMatch(), qPrintable(stack->Problem()));
         Retype(from, "");
         for (const char* bad : {"wide", "nan", "1e999", "-3", "1e300"}) {
             Retype(Child<QLineEdit>(*stack, "resolution"), bad);

@@ -1,5 +1,5 @@
 // What every window of the program shares: one control per Alt+letter; and what the three
-// tool windows (Form Factor, Rocking Curve, Loop) share: their own help page on F1 and Help,
+// tool windows (Form Factor, Rocking Curve, Loop, Reflectivity) share: their own help page on F1 and Help,
 // a place beside the main window that they keep with their inputs when closed and opened
 // again, a readout under the cursor that leaves the layout alone, and Copy and Save that wait
 // for a result.
@@ -25,6 +25,7 @@
 #include "gui/help.h"
 #include "gui/loop_dlg.h"
 #include "gui/plot_panel.h"
+#include "gui/reflectivity_dlg.h"
 #include "gui/rocking_curve_dlg.h"
 #include "gui/spin_edit.h"
 #include "gui/structure_editor/atom_dialog.h"
@@ -38,13 +39,14 @@ using velarix::ui::CMainDlg;
 
 namespace {
 
-enum Tool { FORM_FACTOR, ROCKING_CURVE, LOOP };
+enum Tool { FORM_FACTOR, ROCKING_CURVE, LOOP, REFLECTIVITY };
 
 QDialog* ToolWindow(CMainDlg& main, Tool tool) {
     switch (tool) {
     case FORM_FACTOR: return main.findChild<ui::CFormFactorDlg*>();
     case ROCKING_CURVE: return main.findChild<ui::CRockingCurveDlg*>();
     case LOOP: return main.findChild<ui::CLoopDlg*>();
+    case REFLECTIVITY: return main.findChild<ui::CReflectivityDlg*>();
     }
     return nullptr;
 }
@@ -54,6 +56,7 @@ const char* ButtonOf(Tool tool) {
     case FORM_FACTOR: return "formFactorButton";
     case ROCKING_CURVE: return "rockingCurveButton";
     case LOOP: return "loopButton";
+    case REFLECTIVITY: return "reflectivityButton";
     }
     return nullptr;
 }
@@ -71,6 +74,7 @@ void AddToolRows() {
     QTest::newRow("Form Factor") << int(FORM_FACTOR);
     QTest::newRow("Rocking Curve") << int(ROCKING_CURVE);
     QTest::newRow("Loop") << int(LOOP);
+    QTest::newRow("Reflectivity") << int(REFLECTIVITY);
 }
 
 // The letter a text's '&' marks, lower case; 0 for none ("&&" is a literal ampersand).
@@ -139,7 +143,7 @@ private slots:
     // dialog, and the three tool windows.
     void everyAltLetterNamesOneControl_data() {
         QTest::addColumn<QString>("window");
-        for (const char* name : {"main", "about", "structure editor", "atom", "Form Factor", "Rocking Curve", "Loop"})
+        for (const char* name : {"main", "about", "structure editor", "atom", "Form Factor", "Rocking Curve", "Loop", "Reflectivity"})
             QTest::newRow(name) << QString(name);
     }
     void everyAltLetterNamesOneControl() {
@@ -156,6 +160,7 @@ private slots:
         if (window == "Form Factor") shown = &Open(*main, FORM_FACTOR);
         if (window == "Rocking Curve") shown = &Open(*main, ROCKING_CURVE);
         if (window == "Loop") shown = &Open(*main, LOOP);
+        if (window == "Reflectivity") shown = &Open(*main, REFLECTIVITY);
         shown->show();
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         CheckMnemonics(*shown);
@@ -176,6 +181,7 @@ private slots:
         ui::SetHelpHook({});
         const char* page = tool == FORM_FACTOR     ? ui::FORM_FACTOR_HELP_PAGE
                            : tool == ROCKING_CURVE ? ui::ROCKING_CURVE_HELP_PAGE
+                           : tool == REFLECTIVITY  ? ui::REFLECTIVITY_HELP_PAGE
                                                    : ui::LOOP_HELP_PAGE;
         QCOMPARE(pages, QStringList({page, page}));
     }
@@ -218,6 +224,7 @@ private slots:
             {FORM_FACTOR, {{"fromEdit", "2"}, {"toEdit", "40"}}},
             {ROCKING_CURVE, {{"thickness", "25"}, {"asymmetry", "-3"}, {"rangeFrom", "-50"}, {"rangeTo", "80"}}},
             {LOOP, {{"energyFrom", "7"}, {"energyTo", "9"}, {"temperatureStep", "5"}}},
+            {REFLECTIVITY, {{"rangeEdit", "0:4:0.01"}, {"resolutionEdit", "0.02"}, {"energiesEdit", "2:40:0.1"}}},
         };
         for (const auto& [name, text] : inputs.at(Tool(tool))) {
             auto* edit = Child<QLineEdit>(window, name);
@@ -255,6 +262,7 @@ private slots:
         QCoreApplication::processEvents();
         ui::CPlotPanel* panel = window.findChildren<ui::CPlotPanel*>().front();
         if (tool == FORM_FACTOR) panel = Child<ui::CPlotPanel>(window, "energyPanel");
+        if (tool == REFLECTIVITY) panel = Child<ui::CPlotPanel>(window, "curvePanel");
         QTRY_VERIFY(panel->Plot()->graphCount() > 0);
         std::map<QWidget*, QRect> before;
         for (QWidget* child : window.findChildren<QWidget*>()) before[child] = child->geometry();
@@ -317,7 +325,7 @@ private slots:
         QFETCH(int, tool);
         ShownWindow main;
         QDialog& window = Open(*main, Tool(tool));
-        if (tool == FORM_FACTOR) return;  // it draws the sample element's factors at once
+        if (tool == FORM_FACTOR || tool == REFLECTIVITY) return;  // they draw their sample at once
         for (const char* name : {"copyTableButton", "saveTableButton", "savePictureButton"})
             QVERIFY2(!Child<QPushButton>(window, name)->isEnabled(), name);
     }

@@ -123,6 +123,38 @@ TEST_F(StackFitTest, RecoversThicknessCompositionAndRelaxationFromAStart20Percen
     }
 }
 
+// The model keeps its prepared layers while only thicknesses change: every curve equals the one
+// of a model prepared afresh for the same values, through changes of thickness, of composition
+// and back.
+TEST_F(StackFitTest, CurvesAfterThicknessStepsEqualFreshlyPreparedOnes) {
+    MeasuredScan scan;
+    scan.Axis = ScanAxis::Offset;
+    scan.AxisUnit = "arcsec";
+    for (int i = 0; i < 300; ++i) scan.X.push_back(-3000 + 4000.0 * i / 299);
+    scan.Intensity.assign(scan.X.size(), 1.0);
+    const StackSource source = Source("substrate GaAs\nlayer GaAs:InAs:0.08 150\nlayer GaAs 50\n");
+    StackFitSettings settings;
+    settings.Vary = {"1.x", "2.thickness", "1.thickness"};
+    std::string problem;
+    const std::unique_ptr<StackFit> model =
+        StackFit::Prepare(*tables, source, Reflection004(), scan, settings, messages, &problem);
+    ASSERT_TRUE(model) << problem;
+    std::vector<double> values;
+    for (const FitParameter& p : model->Parameters()) values.push_back(p.Value);
+    const std::size_t x = FIRST_LAYER_PARAMETER, cap = x + 1, layer = x + 2;
+    const std::vector<std::vector<std::pair<std::size_t, double>>> steps = {
+        {}, {{cap, 80}}, {{layer, 120}, {cap, 20}}, {{x, 0.1}}, {{layer, 151}}, {{x, 0.08}, {cap, 50}}};
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        for (const auto& [index, value] : steps[s]) values[index] = value;
+        std::vector<double> kept, fresh;
+        ASSERT_TRUE(model->Curve(values, scan.X, kept)) << s;
+        const std::unique_ptr<StackFit> again =
+            StackFit::Prepare(*tables, source, Reflection004(), scan, settings, messages, &problem);
+        ASSERT_TRUE(again->Curve(values, scan.X, fresh)) << s;
+        EXPECT_EQ(kept, fresh) << s;
+    }
+}
+
 TEST_F(StackFitTest, NamesAreCheckedAgainstTheStack) {
     MeasuredScan scan;
     scan.Axis = ScanAxis::Offset;
