@@ -1,5 +1,6 @@
 #include "cli/fit_command.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "base/number_parse.h"
 #include "cli/layer_stack_command.h"
 #include "cli/measured_command.h"
+#include "cli/reflectivity_fit_command.h"
 #include "layers/stack_file.h"
 #include "requests/stack_fit.h"
 
@@ -83,8 +85,35 @@ void AppendCell(std::string& text, std::optional<double> value) {
 
 }  // namespace
 
+void WriteFitTable(const std::vector<FitParameter>& start, const FitResult& result, Output& out, Reporter& messages) {
+    std::string& text = out.Text();
+    text += FIT_HEADER;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        const FitParameter& fitted = result.Parameters[i];
+        text += fitted.Name;
+        AppendCell(text, start[i].Value);
+        AppendCell(text, fitted.Value);
+        AppendCell(text, result.Sigma[i]);
+        AppendCell(text, fitted.Varied ? std::optional(fitted.Min) : std::nullopt);
+        AppendCell(text, fitted.Varied ? std::optional(fitted.Max) : std::nullopt);
+        text += '\n';
+    }
+    text += "# cost " + FormatNumber(result.Cost) + ", reduced chi-square " + FormatNumber(result.ReducedChiSquare) +
+            ", " + std::to_string(result.Points) + " points, " + std::to_string(result.Evaluations) + " curves, " +
+            FormatNumber(result.Seconds) + " s\n";
+    for (const FitCorrelation& c : result.Correlations)
+        text += "# correlation " + result.Parameters[c.First].Name + " " + result.Parameters[c.Second].Name + " " +
+                FormatNumber(c.Value) + "\n";
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (result.Parameters[i].Varied && !result.Sigma[i])
+            messages.Warn("velarix-calc: " + result.Parameters[i].Name +
+                          ": no uncertainty (at a bound, or not determined by the points)");
+}
+
 int RunFitCommand(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                   Reporter& messages) {
+    if (std::find(args.begin(), args.end(), "--reflectivity") != args.end())
+        return RunReflectivityFitCommand(args, moduleDirectory, out, messages);
     FitArguments fit;
     if (const auto problem = ParseFitArguments(args, fit)) return ReportUsageError(*problem, messages);
     const std::optional<MeasuredScan> scan = ReadMeasuredScan(fit.Scan, messages);
@@ -118,29 +147,7 @@ int RunFitCommand(std::span<const std::string_view> args, const std::string& mod
         return EXIT_FAILED;
     }
 
-    std::string& text = out.Text();
-    text += FIT_HEADER;
-    const std::vector<FitParameter>& start = stackFit->Parameters();
-    for (std::size_t i = 0; i < start.size(); ++i) {
-        const FitParameter& fitted = result.Parameters[i];
-        text += fitted.Name;
-        AppendCell(text, start[i].Value);
-        AppendCell(text, fitted.Value);
-        AppendCell(text, result.Sigma[i]);
-        AppendCell(text, fitted.Varied ? std::optional(fitted.Min) : std::nullopt);
-        AppendCell(text, fitted.Varied ? std::optional(fitted.Max) : std::nullopt);
-        text += '\n';
-    }
-    text += "# cost " + FormatNumber(result.Cost) + ", reduced chi-square " + FormatNumber(result.ReducedChiSquare) +
-            ", " + std::to_string(result.Points) + " points, " + std::to_string(result.Evaluations) + " curves, " +
-            FormatNumber(result.Seconds) + " s\n";
-    for (const FitCorrelation& c : result.Correlations)
-        text += "# correlation " + result.Parameters[c.First].Name + " " + result.Parameters[c.Second].Name + " " +
-                FormatNumber(c.Value) + "\n";
-    for (std::size_t i = 0; i < start.size(); ++i)
-        if (result.Parameters[i].Varied && !result.Sigma[i])
-            messages.Warn("velarix-calc: " + result.Parameters[i].Name +
-                          ": no uncertainty (at a bound, or not determined by the points)");
+    WriteFitTable(stackFit->Parameters(), result, out, messages);
 
     if (!fit.Output.empty()) {
         std::vector<double> values;

@@ -3,18 +3,25 @@
 // [--fix NAME]... [--range A:B] [--output FITTED.stack] [--scan N] [--axis AXIS]
 // [--monochromator NAME] [--resolution WIDTH] [--poisson] [--seed N] [--local-only]
 // [options of reflections]: the layer stack fitted to a measured scan (requests/stack_fit.h),
-// printed as a table of the parameters and a summary.
+// printed as a table of the parameters and a summary. With --reflectivity STACK, the fit of
+// the stack's specular reflectivity (cli/reflectivity_fit_command.h).
 
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/reporter.h"
 #include "cli/velarix_calc.h"
+#include "fitting/least_squares_fit.h"
 
 namespace velarix::cli {
 
 inline constexpr std::string_view FIT_HEADER = "name\tstart\tvalue\tsigma\tmin\tmax\n";
+
+// The table of a fit's parameters (FIT_HEADER, one row each: start, value, sigma, and the
+// bounds of a varied one), the summary lines and the warnings of values without uncertainty.
+void WriteFitTable(const std::vector<FitParameter>& start, const FitResult& result, Output& out, Reporter& messages);
 
 int RunFitCommand(std::span<const std::string_view> args, const std::string& moduleDirectory, Output& out,
                   Reporter& messages);

@@ -101,7 +101,8 @@ std::optional<ReflectingStack> OpticsOfStack(const ElementTables& tables, const 
 
 std::optional<CompositionStack> LoadCompositionStack(const ElementTables& tables, const std::string& path,
                                                      const std::filesystem::path& programFolder,
-                                                     Reporter& messages, std::string* problem) {
+                                                     Reporter& messages, std::string* problem,
+                                                     StackDescription* description) {
     const StackReadResult read = ReadStackFile(path);
     if (!read.Stack) {
         if (problem != nullptr) *problem = read.Problem;
@@ -113,6 +114,7 @@ std::optional<CompositionStack> LoadCompositionStack(const ElementTables& tables
     std::string why;
     std::optional<CompositionStack> stack = ResolveCompositionStack(tables, *read.Stack, lookup, &why);
     if (!stack && problem != nullptr) *problem = path + ": " + why;
+    if (stack && description != nullptr) *description = *read.Stack;
     return stack;
 }
 
