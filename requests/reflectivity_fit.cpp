@@ -288,7 +288,17 @@ FitResult ReflectivityFit::Run(const FitOptions& options) const {
             return Curve(values, x, curve);
         },
         objective_);
-    return RunLeastSquaresFit(objective, parameters_, options);
+    if (!options.Global) return RunLeastSquaresFit(objective, parameters_, options);
+    // The start (from the fringes, or the user's) is refined first: among the many minima of
+    // a fringed curve the global search may settle in another valley than the start's.
+    FitOptions local = options;
+    local.Global = false;
+    const FitResult first = RunLeastSquaresFit(objective, parameters_, local);
+    if (first.Cancelled || !first.Problem.empty()) return first;
+    FitResult result = RunLeastSquaresFit(objective, first.Parameters, options);
+    result.Evaluations += first.Evaluations;
+    result.Seconds += first.Seconds;
+    return result;
 }
 
 }  // namespace velarix

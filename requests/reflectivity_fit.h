@@ -26,6 +26,10 @@
 // The curve is scale * (R * footprint, convolved with the resolution) + background, R the
 // stack's reflectivity (layers/specular_reflectivity.h) at x - zero.
 //
+// The fit refines the start locally first, then searches globally from there and refines
+// again (every fit's two stages, fitting/least_squares_fit.h): a fringed curve has many minima,
+// and a good start (from the fringes) is not left for another valley.
+//
 // A start from the fringes: the Fourier transform of the measured points above the critical
 // angle (layers/fringe_thickness.h) estimates the thickness of a film. With one film, whose
 // thickness is varied without bounds given, that estimate is the start (bounds -+ 50 % around
