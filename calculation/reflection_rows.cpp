@@ -104,7 +104,8 @@ std::vector<ReflectionRun> SpacingRuns(const PreparedCalculation& prepared, doub
     // |h| = |d* . a| <= a/d for any reflection of spacing d, so the box below holds them all;
     // the lattice constants grow with the temperature, by much less than the margin of one.
     const CrystalStructure& s = prepared.Structure();
-    const double growth = std::max(1.0, 1.0 + s.ExpansionCoefficient * (prepared.Temperature() - REFERENCE_TEMPERATURE));
+    const double growth =
+        std::max(1.0, CellLengthScale(s.ThermalLaw, s.ExpansionCoefficient, prepared.Temperature()));
     const auto bound = [&](double length) {
         const double n = std::floor(length * growth / minSpacing) + 1;
         return static_cast<int>(std::min(n, static_cast<double>(MAX_MILLER_INDEX)));

@@ -158,6 +158,7 @@ void AppendLayerRow(std::string& text, const std::string& index, const LayerRefl
     AppendCell(text, layer.Strain.NormalLattice);
     AppendCell(text, layer.Spacing);
     AppendCell(text, peakOffset);
+    text += "\t" + (layer.LatticeLaw.empty() ? std::string("-") : layer.LatticeLaw);
     text += '\n';
 }
 

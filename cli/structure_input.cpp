@@ -101,7 +101,7 @@ std::optional<StructureRecord> LoadStructureRecord(const std::string& path, cons
     } else {
         record = ReadCommandStructure(path, messages);
     }
-    if (record && options.DebyeTemperature) record->DebyeTemperature = *options.DebyeTemperature;
+    if (record && options.DebyeTemperature) ReplaceTemperatureFactors(*record, *options.DebyeTemperature);
     return record;
 }
 

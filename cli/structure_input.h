@@ -17,7 +17,7 @@ inline constexpr double MAX_DEBYE_TEMPERATURE = 999999;  // K, as the structure 
 struct StructureOptions {
     std::string Crystal;                      // --crystal NAME: a crystal of the library instead of a file
     std::string Block;                        // --block NAME: the CIF data block; empty for the first with atoms
-    std::optional<double> DebyeTemperature;  // --debye-temperature K: replaces the file's value
+    std::optional<double> DebyeTemperature;  // --debye-temperature K: replaces the file's value and every atom's own factor
 };
 
 // True for the options above, which take one value each.

@@ -1,8 +1,12 @@
 #include "core/anomalous_source.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <span>
 
 #include "core/chantler_tables.h"
+#include "core/physical_constants.h"
 
 namespace velarix {
 
@@ -28,7 +32,12 @@ AnomalousFactors ComputeChosenAnomalousFactors(const ElementTables& tables, cons
         constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
         return {NOT_A_NUMBER, NOT_A_NUMBER};
     }
-    return InterpolateChantler(*choice.Chantler, z, energyEv);
+    std::array<double, MAX_ORBITALS> edges{};
+    std::size_t count = 0;
+    if (z >= 1 && z <= MAX_ATOMIC_NUMBER)
+        for (int k = 1; k <= std::min<int>(tables.OrbitalCount[z], MAX_ORBITALS); ++k)
+            edges[count++] = tables.EdgeEnergy[z][k] / KEV_PER_EV;
+    return InterpolateChantler(*choice.Chantler, z, energyEv, std::span<const double>(edges.data(), count));
 }
 
 }  // namespace velarix

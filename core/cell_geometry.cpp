@@ -19,8 +19,8 @@ double AngularVolumeFactor(double cosAlpha, double cosBeta, double cosGamma) {
 }  // namespace
 
 CellShape ComputeCellShape(double a, double b, double c, double alpha, double beta, double gamma, double expansion,
-                           double temperature) {
-    const double scale = 1.0 + expansion * (temperature - REFERENCE_TEMPERATURE);
+                           double temperature, ExpansionLaw law) {
+    const double scale = CellLengthScale(law, expansion, temperature);
     CellShape cell;
     cell.A = a * scale;
     cell.B = b * scale;
@@ -62,8 +62,9 @@ CellGeometry ComputeCellGeometry(const CellShape& cell, double h, double k, doub
 }
 
 CellGeometry ComputeCellGeometry(double a, double b, double c, double alpha, double beta, double gamma,
-                                 double expansion, double temperature, double h, double k, double l) {
-    return ComputeCellGeometry(ComputeCellShape(a, b, c, alpha, beta, gamma, expansion, temperature), h, k, l);
+                                 double expansion, double temperature, double h, double k, double l,
+                                 ExpansionLaw law) {
+    return ComputeCellGeometry(ComputeCellShape(a, b, c, alpha, beta, gamma, expansion, temperature, law), h, k, l);
 }
 
 bool CellAnglesFormCell(double alpha, double beta, double gamma) {

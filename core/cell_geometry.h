@@ -1,6 +1,8 @@
 #pragma once
 // Unit-cell volume, plane spacing and Bragg angle of a triclinic cell at the crystal temperature.
 
+#include "core/thermal_expansion.h"
+
 namespace velarix {
 
 struct CellGeometry {
@@ -24,16 +26,18 @@ struct CellShape {
     double Volume = 0;
 };
 
-// a, b, c in Å at 293.15 K; angles in degrees; expansion in 1/K; T in K.
+// a, b, c in Å at 293.15 K; angles in degrees; expansion in 1/K; T in K. The lengths scale by
+// CellLengthScale(law, expansion, T).
 CellShape ComputeCellShape(double a, double b, double c, double alpha, double beta, double gamma, double expansion,
-                           double temperature);
+                           double temperature, ExpansionLaw law = ExpansionLaw::Linear);
 
 // Volume and spacing of h k l; bit for bit the same as from the parameters themselves.
 CellGeometry ComputeCellGeometry(const CellShape& cell, double h, double k, double l);
 
 // The same from the cell's parameters (ComputeCellShape's).
 CellGeometry ComputeCellGeometry(double a, double b, double c, double alpha, double beta, double gamma,
-                                 double expansion, double temperature, double h, double k, double l);
+                                 double expansion, double temperature, double h, double k, double l,
+                                 ExpansionLaw law = ExpansionLaw::Linear);
 
 // False when the three angles admit no real cell (1 + 2cαcβcγ - cα² - cβ² - cγ² not above 1e-10).
 bool CellAnglesFormCell(double alpha, double beta, double gamma);

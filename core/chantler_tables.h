@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "core/anomalous_scattering.h"
@@ -40,6 +41,15 @@ struct ChantlerTables {
 // absorbing side, as in the Cromer-Liberman calculation). Outside the element's tabulated
 // energies, or for a z without a table, both values are NaN: callers refuse them as out of
 // range.
-AnomalousFactors InterpolateChantler(const ChantlerTables& tables, int z, double energyEv);
+// edgesEv are the element's absorption edges as Velarix knows them (the binding energies of
+// its orbitals, in eV). One that falls inside a table interval, where the table lists no edge
+// within EDGE_MATCH of it, splits the interval: below it the values continue the interval
+// below (the same formulas, beyond its end), above it the interval above, so that no value
+// mixes the two sides of an edge. f'' continued that way is kept >= 0.
+AnomalousFactors InterpolateChantler(const ChantlerTables& tables, int z, double energyEv,
+                                     std::span<const double> edgesEv = {});
+
+// How near (relative) a table's own edge must be to a known edge to be taken for it.
+inline constexpr double EDGE_MATCH = 0.05;
 
 }  // namespace velarix

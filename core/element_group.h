@@ -1,5 +1,7 @@
 #pragma once
-// The atoms of a unit cell as the structure factor consumes them: one group per element.
+// The atoms of a unit cell as the structure factor consumes them: one group per element and
+// temperature factor (an element whose sites carry different measured factors has one group
+// for each).
 
 #include <vector>
 
@@ -13,6 +15,11 @@ struct SitePosition {
 struct ElementGroup {
     int AtomicNumber = 0;             // 1..92
     std::vector<SitePosition> Sites;  // in the order the atoms were listed; never empty
+    // The measured isotropic temperature factor of these atoms: B in Å^2 at the temperature
+    // DisplacementTemperature (K; 0 reads as 293.15 K). B = 0: none, the structure's Debye
+    // temperature applies.
+    double DisplacementB = 0;
+    double DisplacementTemperature = 0;
 };
 
 }  // namespace velarix

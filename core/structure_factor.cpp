@@ -1,5 +1,6 @@
 #include "core/structure_factor.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -10,9 +11,32 @@
 #include "core/form_factor.h"
 #include "core/phase_factors.h"
 #include "core/physical_constants.h"
+#include "core/temperature_factor.h"
 
 namespace velarix {
 namespace {
+
+// The Debye temperature of a group's measured B, solved once for each B, temperature and mass
+// met lately: structure factors one at a time ask for the same few again and again.
+double GroupDebyeTemperature(const ElementGroup& group, double atomicMass) {
+    if (!(group.DisplacementB > 0)) return 0;
+    struct Solved {
+        double B = 0, Temperature = 0, Mass = 0, DebyeTemperature = 0;
+    };
+    constexpr std::size_t ENTRIES = 8;
+    thread_local std::array<Solved, ENTRIES> solved;
+    thread_local std::size_t next = 0;
+    for (const Solved& entry : solved)
+        if (entry.B == group.DisplacementB && entry.Temperature == group.DisplacementTemperature &&
+            entry.Mass == atomicMass)
+            return entry.DebyeTemperature;
+    const double measuredAt =
+        group.DisplacementTemperature > 0 ? group.DisplacementTemperature : REFERENCE_TEMPERATURE;
+    const double theta = DebyeTemperatureOfB(group.DisplacementB, atomicMass, measuredAt);
+    solved[next] = {group.DisplacementB, group.DisplacementTemperature, atomicMass, theta};
+    next = (next + 1) % ENTRIES;
+    return theta;
+}
 
 ElementEnergyFactors EnergyFactorsOfElement(const ElementTables& tables, const AnomalousChoice& choice, int z,
                                             double energyEv, Reporter& reporter) {
@@ -33,26 +57,8 @@ ElementFactors FactorsOfElement(const ElementTables& tables, const AnomalousChoi
     factors.AbsorptiveFactor = energyFactors.AbsorptiveFactor;
     factors.AtomicMass = z >= 1 && z <= MAX_ATOMIC_NUMBER ? tables.AtomicMass[z] : 0.0;
     factors.Occupancy = GroupOccupancy(group);
+    factors.DebyeTemperature = GroupDebyeTemperature(group, factors.AtomicMass);
     return factors;
-}
-
-// The numerator of the Debye-Waller exponent, W = numerator / (4 A Theta^2 d^2): the same
-// for every element and every reflection at one temperature.
-double DebyeWallerNumerator(double temperature, double debyeTemperature) {
-    // At T = 0, x = Theta/T is infinite; the limit of T (phi(x) + x/4) is Theta/4.
-    if (temperature == 0) return DEBYE_WALLER_CONSTANT * debyeTemperature / 4.0;
-    // The Debye function's hundred exponentials cost more than the whole sum of a small
-    // cell, and batch work asks for the same temperatures reflection after reflection.
-    struct Memo {
-        double Temperature = std::numeric_limits<double>::quiet_NaN();
-        double DebyeTemperature = std::numeric_limits<double>::quiet_NaN();
-        double Numerator = 0;
-    };
-    thread_local Memo memo;
-    if (memo.Temperature == temperature && memo.DebyeTemperature == debyeTemperature) return memo.Numerator;
-    const double x = debyeTemperature / temperature;
-    memo = {temperature, debyeTemperature, DEBYE_WALLER_CONSTANT * temperature * (DebyeFunction(x) + x / 4.0)};
-    return memo.Numerator;
 }
 
 // The sum over the sites of one group for the reflection of input, in the order that
@@ -119,7 +125,7 @@ std::optional<StructureFactorResult> SumStructureFactor(const ElementTables& tab
             const std::optional<double> formFactor = ComputeFormFactor(tables, group.AtomicNumber, q, reporter);
             if (!formFactor) return std::nullopt;
             f0 = *formFactor;
-            const double theta = input.DebyeTemperature;
+            const double theta = factors.DebyeTemperature > 0 ? factors.DebyeTemperature : input.DebyeTemperature;
             const double denominator = 4.0 * factors.AtomicMass * (theta * theta) * (input.Spacing * input.Spacing);
             const double exponent =
                 denominator > 0 ? DebyeWallerNumerator(input.Temperature, theta) / denominator : 0.0;
@@ -205,23 +211,6 @@ double GroupOccupancy(const ElementGroup& group) {
     double occupancy = 0;
     for (const SitePosition& site : group.Sites) occupancy += site.Occupancy;
     return occupancy;
-}
-
-double DebyeFunction(double x) {
-    constexpr double SMALL_ARGUMENT = 0.0001;
-    constexpr double LARGE_ARGUMENT = 7;
-    constexpr int STEPS = 100;
-    constexpr double STEP_PER_ARGUMENT = 0.009999900000999989;  // 1/100.001
-
-    if (x <= SMALL_ARGUMENT) return 1;
-    if (x >= LARGE_ARGUMENT) return DEBYE_INTEGRAL_ASYMPTOTE / x;
-    const double step = x * STEP_PER_ARGUMENT;
-    double sum = 0;
-    for (int i = 1; i <= STEPS; ++i) {
-        const double t = i * step;
-        sum += step * t / (std::exp(t) - 1.0);
-    }
-    return sum / x;
 }
 
 double LinearAbsorptionCoefficient(double energyEv, double susceptibilityScale, double imaginaryF) {

@@ -12,6 +12,7 @@
 #include "core/element_group.h"
 #include "core/element_tables.h"
 #include "core/phase_factors.h"
+#include "core/temperature_factor.h"
 #include "base/reporter.h"
 
 namespace velarix {
@@ -33,7 +34,8 @@ struct StructureFactorInput {
     int Polarization = 0;     // 0 sigma, 1 pi
     double EnergyEv = 0;
     double Temperature = 0;   // K
-    double DebyeTemperature = 0;  // K; 0 switches the temperature factor off
+    // K; 0 switches the temperature factor off for the groups without a measured B of their own
+    double DebyeTemperature = 0;
     double Volume = 0;        // Å^3
 };
 
@@ -50,6 +52,10 @@ struct ElementFactors {
     double AbsorptiveFactor = 0;  // f'' + f_compt, electrons
     double AtomicMass = 0;        // u
     double Occupancy = 0;         // the sum over the group's sites (GroupOccupancy)
+    // The Debye temperature (K) that reproduces the group's measured B at its temperature
+    // with its mass (DebyeTemperatureOfB); 0 when the group has none, and the structure's
+    // Debye temperature applies.
+    double DebyeTemperature = 0;
 };
 
 // The factors of each group at one photon energy (eV), in group order, for work over many
@@ -105,9 +111,6 @@ std::optional<StructureFactorResult> ComputeStructureFactorFromPhaseSums(const E
 
 // The sum of the occupancies of the group's sites, in site order.
 double GroupOccupancy(const ElementGroup& group);
-
-// phi(x) = (1/x) * integral_0^x t/(e^t - 1) dt.
-double DebyeFunction(double x);
 
 // In 1/µm, from the energy (eV), the susceptibility scale and Im F.
 double LinearAbsorptionCoefficient(double energyEv, double susceptibilityScale, double imaginaryF);

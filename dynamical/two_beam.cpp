@@ -20,7 +20,9 @@
 // at the entrance surface; in the Bragg case no reflected wave entering through the back
 // surface, in the Laue case none leaving the entrance surface) fix the two wavefields
 // (Authier, Dynamical Theory of X-ray Diffraction, ch. 4-6; International Tables for
-// Crystallography B, 5.1). Written with theta = k s t / (4 gamma_0 gamma_h) they become
+// Crystallography B, 5.1). At a point with its own beams (dynamical/point_beams.h) the same
+// forms hold with P = 2 gamma_0 gamma_h delta, chi_0/(2 gamma_0) replaced by the forward beam's
+// exact refraction x_0* - gamma_0 and the vacuum direction cosines of the point. Written with theta = k s t / (4 gamma_0 gamma_h) they become
 //   Bragg: R_amp = -2i gamma_0 C chi_h T / (1 - i P T),  T = tan(theta)/s;
 //          thick: R_amp = 2 gamma_0 C chi_h / (P + s) for the root that decays with depth;
 //   Laue:  R_amp = 2i gamma_0 C chi_h e sin(theta)/s,  T_amp = e (cos theta + i P sin(theta)/s),
@@ -45,9 +47,10 @@ Complex Sinc(Complex x) { return std::abs(x) < 1e-4 ? 1.0 - x * x / 6.0 : std::s
 // tan(x)/x, also for x near zero.
 Complex TanOverX(Complex x) { return std::abs(x) < 1e-4 ? 1.0 + x * x / 3.0 : std::tan(x) / x; }
 
-// The forward beam alone, when nothing couples it to the reflected one.
-double PlainTransmission(const TwoBeamCase& c, double waveNumber) {
-    return std::exp(-waveNumber * c.Chi0.imag() * c.ThicknessAngstrom / c.Gamma0);
+// The forward beam alone, when nothing couples it to the reflected one: its amplitude falls
+// as exp(-k Im(x_0* - gamma_0) z).
+double PlainTransmission(const TwoBeamCase& c, const PointCoupling& point, double waveNumber) {
+    return std::exp(-2.0 * waveNumber * point.Refraction.imag() * c.ThicknessAngstrom);
 }
 
 // Samples of R over the reduced angle and their integral, for the curve-derived numbers.
@@ -56,8 +59,16 @@ struct SampledCurve {
     double Integral = 0;  // of R over eta, tails included
 };
 
-double ReflectivityAtEta(const TwoBeamCase& c, double eta, double waveNumber) {
-    return EvaluateTwoBeam(c, {c.CentreDeviation - eta * HalfWidthInDeviation(c), waveNumber}).Reflectivity;
+// R at the reduced angle eta, with the beams of the angle where the deviation is that of eta:
+// a = (lambda/d)^2 - 2 (lambda/d) sin theta gives sin theta = sin theta_B - a/(4 sin theta_B);
+// 0 where no glancing angle from 0 to 90 degrees gives it, or a beam misses the surface.
+double ReflectivityAtEta(const TwoBeamCase& c, double eta) {
+    const double a = c.CentreDeviation - eta * HalfWidthInDeviation(c);
+    const double sine = std::sin(c.BraggAngle);
+    const double sineTheta = sine - a / (4.0 * sine);
+    // Beyond grazing or normal incidence on the planes no angle has that deviation.
+    if (!(sineTheta > 0 && sineTheta < 1)) return 0.0;
+    return EvaluateTwoBeam(c, AngleDeviation(c, std::asin(sineTheta) - c.BraggAngle)).Reflectivity;
 }
 
 // Simpson's rule over one stretch of eta from corner to far, in a variable u from 0 to 1 with
@@ -102,7 +113,7 @@ void SortSamples(SampledCurve& curve) {
 SampledCurve SampleCurve(const TwoBeamCase& c) {
     const double k = WaveNumber(c.EnergyEv);
     const double halfWidth = HalfWidthInDeviation(c);
-    const std::function<double(double)> reflectivity = [&](double eta) { return ReflectivityAtEta(c, eta, k); };
+    const std::function<double(double)> reflectivity = [&](double eta) { return ReflectivityAtEta(c, eta); };
     // Absorption broadens the curve of a thick Bragg crystal by about Im chi_0 |1 - 1/b| in a.
     const double broadening = 1.0 + std::fabs(c.Chi0.imag() * (1.0 - 1.0 / c.B())) / halfWidth;
     // A plate has Pendellösung or thickness fringes: the phase between the two wavefields grows
@@ -246,6 +257,8 @@ std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string
                       FormatNumber(c.CriticalAngle / RADIANS_PER_DEGREE) +
                       " degrees: it stays in the crystal, and the two-beam theory does not hold there.");
 
+    c.Polarization = input.Polarization == 1 ? 1 : 0;
+    c.Asymmetry = alpha;
     c.PolarizationFactor = input.Polarization == 1 ? std::fabs(std::cos(2.0 * theta)) : 1.0;
     // cos 2 theta_B at 45 degrees is rounding noise, and pi is then not reflected at all.
     constexpr double NEGLIGIBLE_FACTOR = 1e-12;
@@ -253,9 +266,16 @@ std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string
     c.Chi0 = std::conj(input.Chi.Chi0);
     c.CouplingH = c.PolarizationFactor * std::conj(input.Chi.ChiH);
     c.CouplingMinusH = c.PolarizationFactor * std::conj(input.Chi.ChiMinusH);
+    c.ChiH = std::conj(input.Chi.ChiH);
+    c.ChiMinusH = std::conj(input.Chi.ChiMinusH);
     c.CouplingModulus = std::sqrt(std::abs(c.CouplingH * c.CouplingMinusH));
-    // The centre of the reflection is where the real part of P vanishes.
-    c.CentreDeviation = c.Chi0.real() * (1.0 - 1.0 / c.B());
+    // The centre of the reflection is where the real part of P vanishes: with the beams' exact
+    // refraction (point_beams.h) at a = -2 gamma_h Re(delta at a = 0), to first order
+    // Re chi_0 (1 - 1/b).
+    const double sign = c.GammaH < 0 ? -1.0 : 1.0;
+    const std::complex<double> refraction = RefractionOf(c.Gamma0, 1.0 / c.Gamma0, c.Chi0) -
+                                            sign * RefractionOf(c.GammaH, 1.0 / c.GammaH, c.Chi0);
+    c.CentreDeviation = -2.0 * c.GammaH * refraction.real();
     return c;
 }
 
@@ -269,52 +289,90 @@ std::string GrazingWarning(const TwoBeamCase& c) {
            " degrees): so near grazing the two-beam theory loses accuracy.";
 }
 
+namespace {
+
+// The beams at glancing angle theta to the planes and lambda/d = ratio (see point_beams.h for
+// the frame): Bragg, the incident beam at theta + alpha to the surface and h/k =
+// (lambda/d)(sin alpha, -cos alpha); Laue, at theta - alpha to the normal and h/k =
+// (lambda/d)(-cos alpha, -sin alpha).
+PointBeams CaseBeams(const TwoBeamCase& c, double theta, double ratio, double a) {
+    const double alpha = c.Asymmetry;
+    if (c.Geometry == DiffractionGeometry::Bragg)
+        return BeamsAt(std::sin(theta + alpha), std::cos(theta + alpha), ratio * std::sin(alpha),
+                       -ratio * std::cos(alpha), a, -1.0, c.Chi0);
+    return BeamsAt(std::cos(theta - alpha), std::sin(theta - alpha), -ratio * std::cos(alpha), -ratio * std::sin(alpha),
+                   a, 1.0, c.Chi0);
+}
+
+}  // namespace
+
 Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians) {
     // a = (lambda/d)^2 - 2 (lambda/d) sin theta with lambda/d = 2 sin theta_B, written as a
     // difference of sines that keeps its digits for offsets of microradians.
     const double ratio = 2.0 * std::sin(c.BraggAngle);
     const double sineDifference = -2.0 * std::cos(c.BraggAngle + offsetRadians / 2.0) * std::sin(offsetRadians / 2.0);
-    return {2.0 * ratio * sineDifference, WaveNumber(c.EnergyEv)};
+    const double a = 2.0 * ratio * sineDifference;
+    return {a, WaveNumber(c.EnergyEv), CaseBeams(c, c.BraggAngle + offsetRadians, ratio, a)};
 }
 
 Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv) {
     const double energy = c.EnergyEv + offsetEv;
     const double sine = std::sin(c.BraggAngle);
     const double ratio = 2.0 * sine * c.EnergyEv / energy;  // lambda/d at this energy
-    return {-2.0 * ratio * sine * offsetEv / energy, WaveNumber(energy)};
+    const double a = -2.0 * ratio * sine * offsetEv / energy;
+    return {a, WaveNumber(energy), CaseBeams(c, c.BraggAngle, ratio, a)};
+}
+
+PointCoupling CouplingAtPoint(const TwoBeamCase& c, const Deviation& deviation) {
+    if (!deviation.Beams)
+        return {c.Gamma0,   c.GammaH,         c.Gamma0,  c.GammaH, c.Gamma0 * deviation.A + c.Chi0 * (c.GammaH - c.Gamma0),
+                c.CouplingH, c.CouplingMinusH, c.Chi0 / (2.0 * c.Gamma0)};
+    const PointBeams& beams = *deviation.Beams;
+    // A reflection whose polarization factor vanishes at the Bragg angle (pi at 45 degrees) is
+    // taken as not reflected at all, as its numbers are.
+    const double factor = !c.Coupled() ? 0.0 : c.Polarization == 1 ? beams.PiFactor : 1.0;
+    return {beams.Gamma0,    beams.GammaH,         beams.Weight0,       beams.WeightH,
+            2.0 * beams.Weight0 * beams.WeightH * beams.Delta, factor * c.ChiH, factor * c.ChiMinusH,
+            beams.Refraction};
 }
 
 std::complex<double> ThickBraggAmplitude(const TwoBeamCase& c, const Deviation& deviation) {
     if (!c.Coupled()) return 0.0;
-    const double g0 = c.Gamma0, gh = c.GammaH;
-    const Complex p = g0 * deviation.A + c.Chi0 * (gh - g0);
-    Complex s = std::sqrt(p * p + 4.0 * g0 * gh * c.CouplingH * c.CouplingMinusH);
-    // Only the wavefield that dies out with depth is left: R_amp = 2 gamma_0 C chi_h / (P + s)
-    // with the root of Im(s / gamma_h) >= 0. Without absorption outside total reflection
+    const PointCoupling point = CouplingAtPoint(c, deviation);
+    if (point.GammaH == 0) return 0.0;  // the reflected beam cannot leave
+    const Complex g0 = point.G0, gh = point.GH;
+    const Complex p = point.P;
+    Complex s = std::sqrt(p * p + 4.0 * g0 * gh * point.CouplingH * point.CouplingMinusH);
+    // Only the wavefield that dies out with depth is left: R_amp = 2 G_0 C chi_h / (P + s)
+    // with the root of Im(s / G_h) >= 0. Without absorption outside total reflection
     // both travel on; the one that carries energy into the crystal gives the smaller |R_amp|.
-    const bool tie = std::fabs(s.imag()) <= 1e-12 * std::abs(s);
-    if (tie ? std::real(std::conj(p) * s) < 0 : s.imag() > 0) s = -s;
-    return 2.0 * g0 * c.CouplingH / (p + s);
+    const Complex turned = s / gh;
+    const bool tie = std::fabs(turned.imag()) <= 1e-12 * std::abs(turned);
+    if (tie ? std::real(std::conj(p) * s) < 0 : turned.imag() < 0) s = -s;
+    return 2.0 * g0 * point.CouplingH / (p + s);
 }
 
 CurvePoint EvaluateTwoBeam(const TwoBeamCase& c, const Deviation& deviation) {
     const double k = deviation.WaveNumber;
-    if (!c.Coupled()) return {0.0, c.Thick ? 0.0 : PlainTransmission(c, k)};
+    if (deviation.Beams && !deviation.Beams->Valid()) return {0.0, 0.0};  // a beam misses the surface
+    const PointCoupling point = CouplingAtPoint(c, deviation);
+    if (!c.Coupled()) return {0.0, c.Thick ? 0.0 : PlainTransmission(c, point, k)};
 
     const Complex i(0, 1);
-    const double g0 = c.Gamma0, gh = c.GammaH, b = std::fabs(c.B());
-    const Complex p = g0 * deviation.A + c.Chi0 * (gh - g0);
-    const Complex s = std::sqrt(p * p + 4.0 * g0 * gh * c.CouplingH * c.CouplingMinusH);
-    const Complex numerator = 2.0 * g0 * c.CouplingH;
+    const Complex g0 = point.G0, gh = point.GH;
+    const double b = std::fabs(point.Gamma0 / point.GammaH);  // the beams in vacuum
+    const Complex p = point.P;
+    const Complex s = std::sqrt(p * p + 4.0 * g0 * gh * point.CouplingH * point.CouplingMinusH);
+    const Complex numerator = 2.0 * g0 * point.CouplingH;
 
     if (c.Thick) return {std::norm(ThickBraggAmplitude(c, deviation)) / b, 0.0};
 
     // Half the phase between the two wavefields across the plate, theta = k s t / (4 gamma_0 gamma_h),
     // and their mean wave-vector offset; the results are even in s.
     const double t = c.ThicknessAngstrom;
-    const double g = k * t / (4.0 * g0 * gh);
+    const Complex g = k * t / (4.0 * g0 * gh);
     const Complex theta = g * s;
-    const Complex meanPhase = i * k * t * (c.Chi0 - p / (2.0 * gh)) / (2.0 * g0);
+    const Complex meanPhase = i * k * t * (point.Refraction - p / (4.0 * g0 * gh));
     if (c.Geometry == DiffractionGeometry::Bragg) {
         const Complex tanOverS = g * TanOverX(theta);
         const Complex denominator = 1.0 - i * p * tanOverS;
@@ -383,15 +441,26 @@ ScanRange DefaultScanRange(const TwoBeamCase& c, ScanKind kind) {
 std::string ScanOffsetProblem(const TwoBeamCase& c, ScanKind kind, double start, double stop) {
     if (kind == ScanKind::Angle) {
         const double lowest = -c.BraggAngle * MICRO, highest = (PI / 2.0 - c.BraggAngle) * MICRO;
-        if (start > lowest && stop <= highest) return {};
-        return "The offsets take the glancing angle outside 0 to 90 degrees: with the Bragg angle at " +
-               FormatNumber(c.BraggAngle / RADIANS_PER_DEGREE) + " degrees they must lie above " +
-               FormatNumber(lowest) + " and at most " + FormatNumber(highest) + " microradians.";
+        if (!(start > lowest && stop <= highest))
+            return "The offsets take the glancing angle outside 0 to 90 degrees: with the Bragg angle at " +
+                   FormatNumber(c.BraggAngle / RADIANS_PER_DEGREE) + " degrees they must lie above " +
+                   FormatNumber(lowest) + " and at most " + FormatNumber(highest) + " microradians.";
+    } else {
+        const double lowest = -c.EnergyEv * 1e3;
+        if (!(start > lowest))
+            return "The offsets take the photon energy to zero or below: with the Bragg energy at " +
+                   FormatNumber(c.EnergyEv * 1e-3) + " keV they must lie above " + FormatNumber(lowest) + " meV.";
     }
-    const double lowest = -c.EnergyEv * 1e3;
-    if (start > lowest) return {};
-    return "The offsets take the photon energy to zero or below: with the Bragg energy at " +
-           FormatNumber(c.EnergyEv * 1e-3) + " keV they must lie above " + FormatNumber(lowest) + " meV.";
+    for (const double end : {start, stop}) {
+        const Deviation d = kind == ScanKind::Angle ? AngleDeviation(c, end / MICRO) : EnergyDeviation(c, end * 1e-3);
+        if (d.Beams->Valid()) continue;
+        const std::string where = "At the offset " + FormatNumber(end) +
+                                  (kind == ScanKind::Angle ? " microradians" : " meV") + " the ";
+        return where + (d.Beams->Gamma0 > 0 ? "reflected beam can no longer leave the crystal surface"
+                                            : "incident beam no longer meets the crystal surface") +
+               ": the scan must stay where both beams cross it.";
+    }
+    return {};
 }
 
 std::vector<CurvePoint> ComputeRockingCurve(const TwoBeamCase& c, ScanKind kind, std::span<const double> offsets) {
@@ -428,8 +497,7 @@ DynamicalQuantities ComputeDynamicalQuantities(const TwoBeamCase& c) {
     const auto peak = static_cast<std::size_t>(
         std::max_element(curve.Reflectivity.begin(), curve.Reflectivity.end()) - curve.Reflectivity.begin());
     const double microradiansPerEta = q.DarwinWidthMicroradians / 2.0;
-    const double k = WaveNumber(c.EnergyEv);
-    q.PeakReflectivity = PeakValue(curve, peak, [&](double eta) { return ReflectivityAtEta(c, eta, k); });
+    q.PeakReflectivity = PeakValue(curve, peak, [&](double eta) { return ReflectivityAtEta(c, eta); });
     q.IntegratedReflectivityMicroradians = curve.Integral * microradiansPerEta;
     q.FwhmMicroradians = FullWidthAtHalfMaximum(curve, peak) * microradiansPerEta;
     return q;

@@ -15,20 +15,29 @@
 //   chi_h and chi_-h. The susceptibilities are therefore taken from the sigma calculation,
 //   whose polarization factor is 1, and C is applied here, not only to the absorptive part.
 // - alpha is the angle between the reflecting planes and the crystal surface. Bragg case:
-//   gamma_0 = sin(theta_B + alpha), gamma_h = -sin(theta_B - alpha); Laue case:
-//   gamma_0 = cos(theta_B - alpha), gamma_h = cos(theta_B + alpha); b = gamma_0/gamma_h.
-//   The direction cosines are those at the Bragg angle for the whole scan. The glancing angles
-//   of the beams to the surface are asin(gamma_0) and asin|gamma_h|; the theory takes them well
-//   above the critical angle sqrt|Re chi_0| of total external reflection (|chi_0| << gamma^2).
-// - The deviation from the Bragg condition is a(theta, E) = (lambda/d)^2 - 2 (lambda/d) sin theta,
-//   zero at the Bragg angle theta_B of the kinematic theory (the angle the main window shows);
-//   angle offsets are theta - theta_B at fixed energy, energy offsets E - E_B at fixed angle theta_B.
-//   The susceptibilities are held at their values at E_B over an energy scan.
+//   the incident beam meets the surface at theta + alpha, gamma_0 = sin(theta + alpha), and at
+//   the Bragg angle gamma_h = -sin(theta_B - alpha); Laue case: gamma_0 = cos(theta - alpha),
+//   gamma_h = cos(theta_B + alpha) at the Bragg angle; b = gamma_0/gamma_h. The glancing angles
+//   of the beams to the surface at the Bragg angle are asin(gamma_0) and asin|gamma_h|; the
+//   theory takes them well above the critical angle sqrt|Re chi_0| of total external
+//   reflection (|chi_0| << gamma^2).
+// - The deviation from the Bragg condition is a(theta, E) = (|K_0 + h|^2 - k^2)/k^2
+//   = (lambda/d)^2 - 2 (lambda/d) sin theta, zero at the Bragg angle theta_B of the kinematic
+//   theory (the angle the main window shows); angle offsets are theta - theta_B at fixed energy
+//   (positive: the incident beam turned towards the planes' normal), energy offsets E - E_B at
+//   fixed angle theta_B. The susceptibilities are held at their values at E_B over an energy scan.
+// - Every point of a curve is worked out exactly for its own beams (dynamical/point_beams.h):
+//   gamma_0 of the incident beam at that angle, gamma_h of the beam the crystal reflects into
+//   vacuum there, the polarization factor of the angle between the two, and a without any
+//   expansion in theta - theta_B; so a scan over several degrees is the two-beam theory
+//   throughout. The closed-form widths, shift and lengths are those of the reflection at its
+//   Bragg angle (its direction cosines there); the peak, integrated reflectivity and FWHM of
+//   ComputeDynamicalQuantities come from the curve of exact points.
 // - The reduced angle is eta = (a_c - a)/(2 |C| sqrt|chi_h chi_-h| / sqrt|b|), with a_c the
 //   deviation at the refraction-shifted centre; it grows with theta, and a thick Bragg crystal
 //   without absorption reflects totally for |eta| <= 1.
 // - Reflectivity is the ratio of the reflected to the incident power through the surface,
-//   |D_h/D_0|^2 / |b|; transmission |D_0(t)/D_0(0)|^2.
+//   |D_h/D_0|^2 |gamma_h|/gamma_0 with the point's own beams; transmission |D_0(t)/D_0(0)|^2.
 
 #include <complex>
 #include <optional>
@@ -36,6 +45,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dynamical/point_beams.h"
 
 namespace velarix {
 
@@ -87,12 +98,15 @@ struct TwoBeamCase {
     // Glancing angles (radians) of the incident and the reflected beam to the surface,
     // asin(gamma_0) and asin|gamma_h|, and the critical angle sqrt|Re chi_0|.
     double IncidenceAngle = 0, ExitAngle = 0, CriticalAngle = 0;
-    double PolarizationFactor = 1;   // C
+    double PolarizationFactor = 1;   // C at the Bragg angle
+    int Polarization = 0;            // 0 sigma, 1 pi
+    double Asymmetry = 0;            // alpha, radians
     std::complex<double> Chi0;       // physicists' convention, Im > 0 for absorption
+    std::complex<double> ChiH, ChiMinusH;   // the same, without the polarization factor
     std::complex<double> CouplingH;         // C chi_h
     std::complex<double> CouplingMinusH;    // C chi_-h
     double CouplingModulus = 0;      // |C| sqrt|chi_h chi_-h|
-    double CentreDeviation = 0;      // a at the refraction-shifted centre
+    double CentreDeviation = 0;      // a at the refraction-shifted centre (exact refraction)
 
     double B() const { return Gamma0 / GammaH; }
     bool Coupled() const { return CouplingModulus > 0; }
@@ -107,14 +121,32 @@ std::optional<TwoBeamCase> PrepareTwoBeam(const TwoBeamInput& input, std::string
 // GRAZING_WARNING_FACTOR critical angles; empty otherwise.
 std::string GrazingWarning(const TwoBeamCase& c);
 
-// The deviation a at an angle offset (radians) or an energy offset (eV), and the wave number
-// 2 pi/lambda (1/Å) there.
+// One point of a curve: the deviation a there, the wave number 2 pi/lambda (1/Å) and the
+// point's own beams. Without beams (as {a, k}) a point is taken with the case's direction
+// cosines and polarization factor at the Bragg angle, the usual linear theory in a, which the
+// numbers of one reflection use.
 struct Deviation {
     double A = 0;
     double WaveNumber = 0;
+    std::optional<PointBeams> Beams;
+
+    Deviation() = default;
+    Deviation(double a, double waveNumber, std::optional<PointBeams> beams = std::nullopt)
+        : A(a), WaveNumber(waveNumber), Beams(beams) {}
 };
 Deviation AngleDeviation(const TwoBeamCase& c, double offsetRadians);
 Deviation EnergyDeviation(const TwoBeamCase& c, double offsetEv);
+
+// What the two-beam equations take at one point: the vacuum direction cosines, the weights
+// G_0, G_h of the dispersion equation and P = 2 G_0 G_h delta (dynamical/point_beams.h;
+// without beams gamma_0, gamma_h and gamma_0 a + chi_0 (gamma_h - gamma_0)), the couplings
+// C chi_h and C chi_-h and the forward beam's refraction x_0* - gamma_0.
+struct PointCoupling {
+    double Gamma0 = 0, GammaH = 0;
+    std::complex<double> G0, GH;
+    std::complex<double> P, CouplingH, CouplingMinusH, Refraction;
+};
+PointCoupling CouplingAtPoint(const TwoBeamCase& c, const Deviation& deviation);
 
 struct CurvePoint {
     double Reflectivity = 0;
@@ -157,8 +189,10 @@ ScanRange DefaultScanRange(const TwoBeamCase& c, ScanKind kind);
 
 // Offsets from start to stop (in the scan's unit) must keep the glancing angle theta_B + offset
 // above 0 and at most 90 degrees, or the photon energy E_B + offset above 0: beyond, the
-// deviation a repeats itself (whole turns of the angle) or means nothing. Empty when they do,
-// else why not.
+// deviation a repeats itself (whole turns of the angle) or means nothing. Both ends must also
+// let the incident beam enter the surface and the reflected one leave it (the glancing angles
+// of both change monotonically along a scan, so the points between do too). Empty when they
+// do, else why not.
 std::string ScanOffsetProblem(const TwoBeamCase& c, ScanKind kind, double start, double stop);
 
 // One point per offset, in the scan's unit.

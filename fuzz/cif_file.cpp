@@ -32,6 +32,9 @@ void Check(const velarix::CifReadResult& read) {
         Require(atom.AtomicNumber >= 1 && atom.AtomicNumber <= 92);
         for (const double coordinate : {atom.X, atom.Y, atom.Z}) Require(coordinate >= 0 && coordinate < 1);
         Require(atom.Occupancy > 0 && atom.Occupancy <= 1);
+        Require(InRange(atom.DisplacementB, 0, MAX_CIF_DISPLACEMENT_B));
+        Require(atom.DisplacementB == 0 ? atom.DisplacementTemperature == 0
+                                        : InRange(atom.DisplacementTemperature, 1e-300, MAX_DISPLACEMENT_TEMPERATURE));
     }
     const std::optional<StructureRecord> again = ParseStructureText(FormatStructureText(record));
     Require(again.has_value() && again->Atoms.size() == record.Atoms.size());

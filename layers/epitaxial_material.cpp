@@ -40,8 +40,32 @@ LatticeFamily FamilyOf(const StructureRecord& cell) {
 }
 
 double ThermalScale(const StructureRecord& cell, double temperature) {
-    return 1.0 + cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE * (temperature - REFERENCE_TEMPERATURE);
+    return CellLengthScale(cell.ThermalLaw, cell.ExpansionCoefficient * EXPANSION_RECORD_TO_STRUCTURE, temperature);
 }
+
+namespace {
+
+// The one element of a cell all of whose sites hold it; 0 when there are several (or none).
+int SoleElement(const StructureRecord& cell) {
+    int element = 0;
+    for (const AtomSite& site : cell.Atoms) {
+        if (element != 0 && site.AtomicNumber != element) return 0;
+        element = site.AtomicNumber;
+    }
+    return element;
+}
+
+const AlloyBowing* BowingOf(const EpitaxialMaterial& first, const EpitaxialMaterial& second) {
+    const int p = SoleElement(first.Structure), q = SoleElement(second.Structure);
+    for (const AlloyBowing& bowing : ALLOY_BOWINGS)
+        if (first.StructureType == bowing.StructureType &&
+            ((p == bowing.FirstElement && q == bowing.SecondElement) ||
+             (p == bowing.SecondElement && q == bowing.FirstElement)))
+            return &bowing;
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const EpitaxialMaterial& second, double x,
                                           std::string* problem) {
@@ -70,6 +94,14 @@ std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const 
     mixed.Alpha = Mix(a.Alpha, b.Alpha, x);
     mixed.Beta = Mix(a.Beta, b.Beta, x);
     mixed.Gamma = Mix(a.Gamma, b.Gamma, x);
+    alloy.LatticeLaw = VEGARD_LAW;
+    if (const AlloyBowing* bowing = BowingOf(first, second); bowing != nullptr && FamilyOf(a) == LatticeFamily::Cubic) {
+        const double bow = bowing->BetaAngstrom * x * (1.0 - x);
+        mixed.A -= bow;
+        mixed.B -= bow;
+        mixed.C -= bow;
+        alloy.LatticeLaw = bowing->Law;
+    }
     mixed.DebyeTemperature = Mix(a.DebyeTemperature, b.DebyeTemperature, x);
     mixed.ExpansionCoefficient = Mix(a.ExpansionCoefficient, b.ExpansionCoefficient, x);
     const ElasticConstants& ea = first.Elastic;
@@ -107,6 +139,8 @@ std::optional<EpitaxialMaterial> MixAlloy(const EpitaxialMaterial& first, const 
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
         shared.AtomicNumber = partner.AtomicNumber;
         shared.Occupancy = x * partner.Occupancy;
+        shared.DisplacementB = partner.DisplacementB;  // each element keeps its own temperature factor
+        shared.DisplacementTemperature = partner.DisplacementTemperature;
         if (shared.Occupancy > 0) mixed.Atoms.push_back(shared);
     }
     return alloy;

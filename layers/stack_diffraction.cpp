@@ -101,7 +101,7 @@ CaseKey KeyOfCases(const TwoBeamCase& sigma, const TwoBeamCase& pi) {
 
 std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const LayerStack& stack,
                                           const StackReflection& reflection, Reporter& messages,
-                                          std::string* problem) {
+                                          std::string* problem, const std::atomic<bool>* cancel) {
     auto refuse = [&](std::string message) -> std::optional<PreparedStack> {
         if (problem != nullptr) *problem = std::move(message);
         return std::nullopt;
@@ -122,6 +122,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
                                  reflection, messages, problem);
     if (!substrate) return std::nullopt;
     substrate->Name = stack.Substrate.Name;
+    substrate->LatticeLaw = stack.Substrate.LatticeLaw;
     prepared.Substrate = std::move(*substrate);
 
     double inPlaneBelow = substrateA;
@@ -130,6 +131,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
     using CellKey = std::tuple<std::string, double, double, double, double, double, double>;
     std::map<CellKey, std::size_t> firstOfCell;
     for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return std::nullopt;
         const StackLayer& layer = *layers[i];
         const std::string label = "layer " + std::to_string(i + 1) + " (" + layer.Material.Name + ")";
         if (FamilyOf(layer.Material.Structure) != family)
@@ -151,6 +153,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
         if (!reflected) reflected = ReflectFrom(tables, *strain, label, stack.Surface, reflection, messages, problem);
         if (!reflected) return std::nullopt;
         reflected->Name = layer.Material.Name;
+        reflected->LatticeLaw = layer.Material.LatticeLaw;
         reflected->ThicknessNm = layer.ThicknessNm;
         reflected->Relaxation = layer.Relaxation;
         reflected->Strain = *strain;
@@ -176,39 +179,28 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
 
 namespace {
 
-// The coupling of one layer at one deviation: d/dz (D_0, D_h) = M (D_0, D_h) in the depth z,
-// M = i k/2 [[chi_0/gamma_0, C chi_-h/gamma_0], [C chi_h/gamma_h, (chi_0 - a)/gamma_h]].
-// Only N = M - (tr M/2) and w^2 = -det N matter for the ratio X = D_h/D_0.
+// The coupling of one layer at one point: d/dz (D_0, D_h) = M (D_0, D_h) in the depth z,
+// M = i k/2 [[0, C chi_-h/G_0], [C chi_h/G_h, -2 delta]] (the equations of
+// dynamical/point_beams.h, D_0 and D_h taken relative to exp(i (K_0 + k (x_0* - gamma_0) n).r)
+// and its reflected partner); at the Bragg angle's linear order the same as
+// i k/2 [[chi_0/gamma_0, C chi_-h/gamma_0], [C chi_h/gamma_h, (chi_0 - a)/gamma_h]]. A multiple
+// of the identity does not change the ratio X = D_h/D_0: only N = M - (tr M/2) and
+// w^2 = -det N matter.
 struct Coupling {
     Complex N11, M12, M21, W;
 };
 
-// The parts of M that do not depend on the deviation.
+// The parts of M that do not depend on the point: i k/2 times chi_-h and chi_h without the
+// polarization factor (zero when the reflection is not coupled at its Bragg angle).
 struct LayerConstants {
-    Complex N11AtZero;     // N11 at a = 0
-    Complex N11PerA;       // dN11/da = i k / (4 gamma_h)
-    Complex M12, M21;
-    Complex M12M21;
+    Complex HalfMinusH, HalfH;
+    bool Pi = false;
 };
 
 LayerConstants ConstantsOf(const TwoBeamCase& c, double waveNumber) {
     const Complex kappa(0, waveNumber / 2.0);
-    LayerConstants k;
-    k.M12 = kappa * c.CouplingMinusH / c.Gamma0;
-    k.M21 = kappa * c.CouplingH / c.GammaH;
-    k.M12M21 = k.M12 * k.M21;
-    k.N11AtZero = 0.5 * (kappa * c.Chi0 / c.Gamma0 - kappa * c.Chi0 / c.GammaH);
-    k.N11PerA = 0.5 * kappa / c.GammaH;
-    return k;
-}
-
-// The principal square root and the exponential without the library's handling of infinities
-// and signed zeros, which the finite, modest numbers here never need.
-[[gnu::always_inline]] inline Complex SquareRoot(Complex z) {
-    const double x = z.real(), y = z.imag();
-    if (x == 0 && y == 0) return 0.0;
-    const double t = std::sqrt((std::sqrt(x * x + y * y) + std::fabs(x)) / 2.0);
-    return x >= 0 ? Complex(t, y / (2.0 * t)) : Complex(std::fabs(y) / (2.0 * t), std::copysign(t, y));
+    const double coupled = c.Coupled() ? 1.0 : 0.0;
+    return {coupled * kappa * c.ChiMinusH, coupled * kappa * c.ChiH, c.Polarization == 1};
 }
 
 // sin x and cos x, which the curve needs once per layer and point: x reduced to |r| <= pi/4
@@ -260,9 +252,12 @@ LayerConstants ConstantsOf(const TwoBeamCase& c, double waveNumber) {
     return {scale * cosine, scale * sine};
 }
 
-[[gnu::always_inline]] inline Coupling CouplingAt(const LayerConstants& k, double a) {
-    const Complex n11 = k.N11AtZero + k.N11PerA * a;
-    return {n11, k.M12, k.M21, SquareRoot(n11 * n11 + k.M12M21)};
+[[gnu::always_inline]] inline Coupling CouplingAt(const LayerConstants& k, const PointBeams& beams, double waveNumber) {
+    const double half = waveNumber / 2.0;  // n11 = i k/2 delta
+    const Complex n11(-half * beams.Delta.imag(), half * beams.Delta.real());
+    const double factor = k.Pi ? beams.PiFactor : 1.0;
+    const Complex m12 = (k.HalfMinusH * factor) * beams.InverseWeight0, m21 = (k.HalfH * factor) * beams.InverseWeightH;
+    return {n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)};
 }
 
 // X at the top of a layer is (P + Q X) / (R + S X) of X at its bottom. The four numbers may
@@ -321,15 +316,20 @@ Complex CarryThroughLayers(std::span<const Transfer> transfers, std::span<const 
 
 // What a point of the curve needs that does not depend on the point.
 struct CurveSetup {
+    // A distinct layer's geometry: its Bragg angle, the incidence angle omega_B = theta_B + alpha
+    // at which its own planes meet the beam at theta_B, its offset in the scan, and its
+    // reciprocal vector over k along the surface and the inward normal; chi_0 (physicists').
     struct KindGeometry {
-        double SinBragg, CosBragg, CosOffset, SinOffset;
+        double SinBragg, CosBragg, SinOmega, CosOmega, CosOffset, SinOffset, HAlong, HNormal;
+        Complex Chi0;
     };
     struct Polarized {
         double Weight = 0;
-        double B = 0;  // |b| of the top layer
         const TwoBeamCase* Substrate = nullptr;
         std::vector<LayerConstants> Constants;  // per distinct layer
     };
+    double WaveNumber = 0;
+    bool SharedBeams = false;  // omega-2theta: every layer with the substrate's vacuum beams
     std::vector<KindGeometry> Geometry;                      // per distinct layer
     std::vector<std::pair<std::size_t, double>> Transfers;  // distinct (layer, thickness in Å)
     std::vector<std::size_t> TransferOf;                    // per layer, from the substrate up
@@ -339,15 +339,23 @@ struct CurveSetup {
 CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
     CurveSetup setup;
     const std::size_t kinds = stack.Kinds.size();
-    const double waveNumber = AngleDeviation(stack.Substrate.Sigma, 0).WaveNumber;
-    // Each distinct layer meets its planes at theta_B,layer + (Delta - delta) with delta its
-    // offset in the scan; a = 4 sin(theta_B) (sin(theta_B) - sin(theta_B + o)) as in
-    // AngleDeviation, with sin o and cos o - 1 from Delta's sine and cosine, once per point.
+    setup.WaveNumber = AngleDeviation(stack.Substrate.Sigma, 0).WaveNumber;
+    // Each distinct layer meets its planes at theta = theta_B,layer + (Delta - delta) with delta
+    // its offset in the scan; a = 4 sin(theta_B) (sin(theta_B) - sin(theta_B + o)) as in
+    // AngleDeviation, and the incident beam's sine and cosine at omega_B + o, with sin o and
+    // cos o - 1 from Delta's sine and cosine, once per point.
+    // In an omega-2theta scan a layer's reciprocal vector differs from the substrate's only
+    // along the normal (the tilt of its planes is not seen), so every layer shares the
+    // substrate's incident and reflected beams.
+    setup.SharedBeams = kind == StackScanKind::OmegaTwoTheta;
     for (std::size_t j = 0; j < kinds; ++j) {
         const LayerReflection& layer = stack.Layers[stack.Kinds[j]];
         const double delta = LayerOffset(layer, stack.Substrate, kind);
-        setup.Geometry.push_back({std::sin(layer.BraggAngle), std::cos(layer.BraggAngle), std::cos(delta),
-                                  std::sin(delta)});
+        const double ratio = 2.0 * std::sin(layer.BraggAngle);  // lambda/d
+        const double omega = layer.BraggAngle + layer.Asymmetry;
+        setup.Geometry.push_back({std::sin(layer.BraggAngle), std::cos(layer.BraggAngle), std::sin(omega),
+                                  std::cos(omega), std::cos(delta), std::sin(delta), ratio * std::sin(layer.Asymmetry),
+                                  -ratio * std::cos(layer.Asymmetry), layer.Sigma.Chi0});
     }
     // The distinct pairs of layer and thickness (the layers of a superlattice's periods).
     std::map<std::pair<std::size_t, double>, std::size_t> transferOf;
@@ -368,9 +376,8 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
         CurveSetup::Polarized polarized;
         polarized.Weight = polarization == StackPolarization::Unpolarized ? 0.5 : 1.0;
         polarized.Substrate = &caseOf(stack.Substrate);
-        polarized.B = std::fabs((stack.Layers.empty() ? *polarized.Substrate : caseOf(stack.Layers.back())).B());
         for (std::size_t j = 0; j < kinds; ++j)
-            polarized.Constants.push_back(ConstantsOf(caseOf(stack.Layers[stack.Kinds[j]]), waveNumber));
+            polarized.Constants.push_back(ConstantsOf(caseOf(stack.Layers[stack.Kinds[j]]), setup.WaveNumber));
         setup.Polarizations.push_back(std::move(polarized));
     }
     return setup;
@@ -380,25 +387,42 @@ CurveSetup SetUpCurve(const PreparedStack& stack, StackScanKind kind) {
 void ComputeCurvePoints(const CurveSetup& setup, std::span<const double> offsetsArcsec, std::size_t begin,
                         std::size_t end, std::span<double> curve) {
     const std::size_t kinds = setup.Geometry.size();
+    std::vector<PointBeams> beams(kinds);
     std::vector<Coupling> couplings(kinds);
     std::vector<Transfer> transferAtPoint(setup.Transfers.size());
-    for (const CurveSetup::Polarized& polarized : setup.Polarizations) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const double delta = offsetsArcsec[i] / ARCSECONDS_PER_RADIAN;
-            const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
-            for (std::size_t j = 0; j < kinds; ++j) {
-                const CurveSetup::KindGeometry& g = setup.Geometry[j];
-                const double sinO = sinDelta * g.CosOffset - cosDelta * g.SinOffset;
-                const double cosOMinusOne = (cosDelta * g.CosOffset + sinDelta * g.SinOffset) - 1.0;
-                const double a = -4.0 * g.SinBragg * (g.SinBragg * cosOMinusOne + g.CosBragg * sinO);
-                couplings[j] = CouplingAt(polarized.Constants[j], a);
-            }
+    for (std::size_t i = begin; i < end; ++i) {
+        const double delta = offsetsArcsec[i] / ARCSECONDS_PER_RADIAN;
+        const double sinDelta = std::sin(delta), cosDelta = std::cos(delta);
+        // The substrate's beams are those of either polarization's case.
+        const Deviation below = AngleDeviation(*setup.Polarizations.front().Substrate, delta);
+        bool valid = below.Beams->Valid();
+        for (std::size_t j = 0; j < kinds; ++j) {
+            const CurveSetup::KindGeometry& g = setup.Geometry[j];
+            const double sinO = sinDelta * g.CosOffset - cosDelta * g.SinOffset;
+            const double cosOMinusOne = (cosDelta * g.CosOffset + sinDelta * g.SinOffset) - 1.0;
+            const double cosO = cosOMinusOne + 1.0;
+            const double a = -4.0 * g.SinBragg * (g.SinBragg * cosOMinusOne + g.CosBragg * sinO);
+            beams[j] = setup.SharedBeams ? BeamsSharingExit(*below.Beams, a, -1.0, g.Chi0)
+                                         : BeamsAt(g.SinOmega * cosO + g.CosOmega * sinO,
+                                                   g.CosOmega * cosO - g.SinOmega * sinO, g.HAlong, g.HNormal, a, -1.0,
+                                                   g.Chi0);
+            valid = valid && beams[j].Valid();
+        }
+        // Where a beam misses the surface nothing is reflected into vacuum.
+        if (!valid) continue;
+        for (const CurveSetup::Polarized& polarized : setup.Polarizations) {
+            const TwoBeamCase& substrate = *polarized.Substrate;
+            for (std::size_t j = 0; j < kinds; ++j)
+                couplings[j] = CouplingAt(polarized.Constants[j], beams[j], setup.WaveNumber);
             for (std::size_t t = 0; t < setup.Transfers.size(); ++t)
                 transferAtPoint[t] = TransferOf(couplings[setup.Transfers[t].first], setup.Transfers[t].second);
-            const TwoBeamCase& substrate = *polarized.Substrate;
-            const Complex x = CarryThroughLayers(transferAtPoint, setup.TransferOf,
-                                                 ThickBraggAmplitude(substrate, AngleDeviation(substrate, delta)));
-            curve[i] += polarized.Weight * std::norm(x) / polarized.B;
+            const Complex x =
+                CarryThroughLayers(transferAtPoint, setup.TransferOf, ThickBraggAmplitude(substrate, below));
+            // The power reflected into vacuum over the power incident, with the beams above the
+            // top surface: those of the top layer (the substrate's when bare).
+            const PointBeams& top =
+                setup.TransferOf.empty() ? *below.Beams : beams[setup.Transfers[setup.TransferOf.back()].first];
+            curve[i] += polarized.Weight * std::norm(x) * std::fabs(top.GammaH) / top.Gamma0;
         }
     }
 }
@@ -410,7 +434,11 @@ constexpr std::size_t POINTS_PER_SLICE = 250;
 }  // namespace
 
 Complex CarryThroughLayer(const TwoBeamCase& c, const Deviation& deviation, double thicknessAngstrom, Complex below) {
-    return TransferOf(CouplingAt(ConstantsOf(c, deviation.WaveNumber), deviation.A), thicknessAngstrom).Apply(below);
+    const PointCoupling point = CouplingAtPoint(c, deviation);
+    const Complex kappa(0, deviation.WaveNumber / 2.0);
+    const Complex n11 = kappa * point.P / (2.0 * point.G0 * point.GH);
+    const Complex m12 = kappa * point.CouplingMinusH / point.G0, m21 = kappa * point.CouplingH / point.GH;
+    return TransferOf({n11, m12, m21, PrincipalRoot(n11 * n11 + m12 * m21)}, thicknessAngstrom).Apply(below);
 }
 
 std::vector<double> ComputeStackCurve(const PreparedStack& stack, StackScanKind kind,

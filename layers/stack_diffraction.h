@@ -6,25 +6,35 @@
 // - Each layer's chi_0, chi_h and chi_-h are those of the Calculate action for its strained cell
 //   at the crystal temperature, f' and f'' from the source chosen (sigma calculation,
 //   conjugated inside so Im chi_0 > 0); the polarization factor C = 1 (sigma) or
-//   |cos 2 theta_B| (pi) of the layer's own Bragg angle multiplies chi_h and chi_-h;
-//   unpolarized is the mean of the two reflectivities.
+//   |cos 2 theta| (pi), 2 theta the angle between the point's incident and reflected beams,
+//   multiplies chi_h and chi_-h; unpolarized is the mean of the two reflectivities.
 // - The surface indices give the outward normal n of the wafer; h k l must point out of it
 //   (h.n > 0). phi is the angle between the reflecting planes and the surface, for each layer
 //   from its strained cell. Low incidence: the incident beam meets the surface at theta_B - phi
 //   (alpha = -phi in dynamical/two_beam.h); high incidence: at theta_B + phi (alpha = +phi).
-//   Each layer's direction cosines are those at its own Bragg angle.
+// - Every point is worked out for its own beams (dynamical/point_beams.h): each layer sees the
+//   incident beam with the deviation a of its own planes, the beam's gamma_0 and the gamma_h of
+//   the beam its reciprocal vector reflects into vacuum there, without expansion in the
+//   distance from any Bragg angle; each layer refracts both beams with its own chi_0.
 // - The scan offset Delta is the change of the incidence angle omega from the substrate's
 //   omega_B = theta_B + alpha, in arcsec. In an omega scan a layer meets its planes at
 //   theta = theta_B,sub + Delta - (alpha_layer - alpha_sub), so the tilt of its planes moves its
 //   peak; in an omega-2theta scan the scan runs along the reciprocal-lattice vector (as with an
 //   analyser), the planes' tilt is not seen and the layer's planes are met at
-//   theta_B,sub + Delta. For symmetric reflections the two are the same.
+//   theta_B,sub + Delta: its reciprocal vector is taken to differ from the substrate's only
+//   along the normal, by what gives it that deviation, so that every layer shares the
+//   substrate's incident and reflected beams. For symmetric reflections the two are the same.
 // - The substrate is a thick crystal; in each layer the ratio X = D_h/D_0 obeys
-//   dX/dz = i k/(2 gamma_0 gamma_h) (gamma_0 C chi_h - P X - gamma_h C chi_-h X^2),
-//   P = gamma_0 a + chi_0 (gamma_h - gamma_0), z the depth (the Takagi-Taupin equations of a
-//   homogeneous layer), solved exactly over its thickness from the value below it. The
-//   reflectivity is |X|^2/|b| at the top, b that of the top layer.
+//   dX/dz = i k/(2 G_0 G_h) (G_0 C chi_h - P X - G_h C chi_-h X^2) (G of dynamical/point_beams.h),
+//   P = 2 G_0 G_h delta (to first order gamma_0 a + chi_0 (gamma_h - gamma_0)), z the
+//   depth (the Takagi-Taupin equations of a homogeneous layer), solved exactly over its
+//   thickness from the value below it. The reflectivity is |X|^2 |gamma_h|/gamma_0 at the top,
+//   with the point's beams above the top surface: the incident beam and the beam the top layer
+//   reflects into vacuum (the substrate's, when there are no layers). A bare substrate is so the
+//   thick plate of dynamical/two_beam.h at every point. Where the incident beam misses the
+//   surface or a reflected beam cannot leave it, the reflectivity is 0.
 
+#include <atomic>
 #include <complex>
 #include <optional>
 #include <span>
@@ -58,6 +68,7 @@ struct StackReflection {
 // What one layer (or the substrate) looks like to the reflection.
 struct LayerReflection {
     std::string Name;
+    std::string LatticeLaw;          // of an alloy's lattice constant (EpitaxialMaterial); empty otherwise
     double ThicknessNm = 0;          // 0 for the substrate
     double Relaxation = 0;
     StrainedCell Strain;
@@ -86,9 +97,10 @@ struct PreparedStack {
 // Strains, susceptibilities and geometry of every layer; nothing, with the reason in *problem,
 // when a layer cannot be strained, the reflection does not diffract or a beam misses the surface.
 // The calculation's own warnings go to messages.
+// cancel, when given and set, stops the work between two layers (nothing, no problem given).
 std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const LayerStack& stack,
                                           const StackReflection& reflection, Reporter& messages,
-                                          std::string* problem);
+                                          std::string* problem, const std::atomic<bool>* cancel = nullptr);
 
 // The reflectivity at each offset (arcsec) of the scan. A long curve is shared among up to
 // threads threads (0: one per core); every point comes out the same however it is shared.

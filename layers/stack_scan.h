@@ -19,7 +19,7 @@ namespace velarix {
 // name their unit: offset_urad, peak_offset_urad.
 inline constexpr std::string_view STACK_ROCKING_HEADER = "offset\treflectivity\n";
 inline constexpr std::string_view STACK_LAYERS_HEADER =
-    "layer\tmaterial\tthickness\trelaxation\ta_parallel\ta_perpendicular\td\tpeak_offset\n";
+    "layer\tmaterial\tthickness\trelaxation\ta_parallel\ta_perpendicular\td\tpeak_offset\tlattice_law\n";
 std::string StackRockingHeader(OffsetUnit unit);
 std::string StackLayersHeader(OffsetUnit unit);
 

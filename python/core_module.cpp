@@ -633,7 +633,7 @@ std::pair<double, double> DensityAndVolume(const StructureRecord& record, double
     if (!HasNumber(result, DENSITY_FIELD)) throw Refused(messages.Joined());
     const CellGeometry cell = ComputeCellGeometry(structure.A, structure.B, structure.C, structure.Alpha,
                                                   structure.Beta, structure.Gamma, structure.ExpansionCoefficient,
-                                                  prepared.Temperature(), 0, 0, 0);
+                                                  prepared.Temperature(), 0, 0, 0, structure.ThermalLaw);
     return {result.Values[DENSITY_FIELD], cell.Volume};
 }
 
@@ -726,10 +726,11 @@ py::dict StackLayers(const std::string& path, const MillerIndices& hkl, const st
     const OffsetUnit offsetUnit = ReadOffsetUnit(unit);
     Collector messages;
     const PreparedStack prepared = PrepareStackFile(path, hkl, conditions, "sigma", incidence, messages);
-    py::list names;
+    py::list names, laws;
     std::vector<double> thickness, relaxation, inPlane, normal, spacing;
     const auto add = [&](const LayerReflection& layer) {
         names.append(layer.Name);
+        laws.append(layer.LatticeLaw.empty() ? std::string("-") : layer.LatticeLaw);
         thickness.push_back(layer.ThicknessNm);
         relaxation.push_back(layer.Relaxation);
         inPlane.push_back(layer.Strain.InPlaneLattice);
@@ -746,6 +747,7 @@ py::dict StackLayers(const std::string& path, const MillerIndices& hkl, const st
     out["a_perpendicular"] = Array(normal);
     out["d"] = Array(spacing);
     out["peak_offset"] = Array(StackPeakOffsets(prepared, kind, offsetUnit));
+    out["lattice_law"] = laws;
     out["warnings"] = Trimmed(messages.Texts);
     return out;
 }
@@ -770,7 +772,9 @@ PYBIND11_MODULE(_core, m) {
         .def_readwrite("x", &AtomSite::X)
         .def_readwrite("y", &AtomSite::Y)
         .def_readwrite("z", &AtomSite::Z)
-        .def_readwrite("occupancy", &AtomSite::Occupancy);
+        .def_readwrite("occupancy", &AtomSite::Occupancy)
+        .def_readwrite("b_iso", &AtomSite::DisplacementB)
+        .def_readwrite("b_iso_temperature", &AtomSite::DisplacementTemperature);
 
     py::class_<StructureRecord>(m, "StructureRecord")
         .def(py::init<>())
@@ -849,9 +853,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("density_and_volume", &vp::DensityAndVolume);
     m.def("stack_curve", &vp::StackCurve);
     m.def("stack_layers", &vp::StackLayers);
-    vp::BindMeasuredScans(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::DataFolder,
+    vp::BindMeasuredScans(m, {&vp::Tables, &vp::DataFolder,
                               &vp::Anomalous, [](const std::string& text) { throw vp::Refused(text); }});
-    vp::RegisterOptics(m, {[]() -> const velarix::ElementTables& { return vp::Tables(); }, &vp::Anomalous,
+    vp::RegisterOptics(m, {&vp::Tables, &vp::Anomalous,
                            [](const std::string& problem) { throw vp::Refused(problem); }, &vp::DataFolder,
                            &vp::Collector::TrimmedMessage});
 }

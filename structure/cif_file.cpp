@@ -362,7 +362,55 @@ std::string CrystalName(cif::Block& block) {
     return cleaned.empty() ? std::string("CIF structure") : cleaned;
 }
 
-std::vector<AtomSite> ReadSites(cif::Block& block) {
+// This file is built as C++17 for the CIF parser, without <numbers>: 8 pi^2, which turns U into B,
+// and the temperature that lattice constants are given at (REFERENCE_TEMPERATURE).
+constexpr double EIGHT_PI_SQUARED = 78.95683520871486;
+constexpr double ROOM_TEMPERATURE = 293.15;  // K
+
+// The temperature at which the atoms' displacement factors were measured: Velarix's own item
+// (the library's factors may come from another work than its cell), else the temperature of
+// the diffraction measurement, else of the cell, else 293.15 K; with the item it came from.
+std::pair<double, std::string> DisplacementTemperature(cif::Block& block) {
+    for (const char* tag : {"_velarix_displacement_temperature", "_diffrn_ambient_temperature",
+                            "_diffrn.ambient_temperature", "_cell_measurement_temperature",
+                            "_cell_measurement.temp"}) {
+        std::vector<std::string> ignored;
+        if (const std::optional<double> value =
+                OptionalNumber(block, {tag}, MIN_DISPLACEMENT_TEMPERATURE, MAX_DISPLACEMENT_TEMPERATURE, ignored);
+            value && *value > 0)
+            return {*value, tag};
+    }
+    return {ROOM_TEMPERATURE, {}};
+}
+
+// Each site's B_iso (Å^2), from B or from U = B / (8 pi^2); 0 where the file gives none. A
+// value that is no displacement (0, negative, beyond MAX_CIF_DISPLACEMENT_B) is left out, as a
+// refined structure sometimes fixes one at 0 or lets one run away.
+std::vector<double> ReadDisplacementB(cif::Block& block, int count, std::string& source) {
+    std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+    for (const auto& [tags, toB] : {std::pair{std::vector<std::string>{"_atom_site_B_iso_or_equiv",
+                                                                      "_atom_site.B_iso_or_equiv"},
+                                              1.0},
+                                    std::pair{std::vector<std::string>{"_atom_site_U_iso_or_equiv",
+                                                                      "_atom_site.U_iso_or_equiv"},
+                                              EIGHT_PI_SQUARED}}) {
+        cif::Column column = FindColumn(block, tags);
+        if (column.item() == nullptr || column.length() != count) continue;
+        bool any = false;
+        for (int row = 0; row < count; ++row) {
+            if (cif::is_null(column[row])) continue;
+            const double b = cif::as_number(column[row]) * toB;
+            if (std::isfinite(b) && b > 0 && b <= MAX_CIF_DISPLACEMENT_B) values[static_cast<std::size_t>(row)] = b, any = true;
+        }
+        if (any) {
+            source = *column.get_tag();
+            return values;
+        }
+    }
+    return values;
+}
+
+std::vector<AtomSite> ReadSites(cif::Block& block, std::string& temperatureFactorSource) {
     cif::Column labels = FindColumn(block, {"_atom_site_label", "_atom_site.label"});
     cif::Column symbols = FindColumn(block, {"_atom_site_type_symbol", "_atom_site.type_symbol"});
     cif::Column xs = FindColumn(block, {"_atom_site_fract_x", "_atom_site.fract_x"});
@@ -380,6 +428,15 @@ std::vector<AtomSite> ReadSites(cif::Block& block) {
     for (cif::Column* column : {&labels, &symbols, &occupancies})
         if (column->item() != nullptr && column->length() != count)
             Fail(block, "the atom-site values " + *column->get_tag() + " do not match the sites");
+
+    std::string bSource;
+    const std::vector<double> displacementB = ReadDisplacementB(block, count, bSource);
+    const auto [measuredAt, temperatureTag] = DisplacementTemperature(block);
+    if (!bSource.empty())
+        temperatureFactorSource = "the atoms' own temperature factors (" + bSource + ", at " +
+                                  FormatNumber(measuredAt) + " K" +
+                                  (temperatureTag.empty() ? ", taken as room temperature" : " from " + temperatureTag) +
+                                  ")";
 
     std::vector<AtomSite> sites;
     sites.reserve(static_cast<std::size_t>(count));
@@ -407,6 +464,8 @@ std::vector<AtomSite> ReadSites(cif::Block& block) {
             if (!(site.Occupancy > 0 && site.Occupancy <= 1))
                 Fail(block, "the occupancy " + FormatNumber(site.Occupancy) + at + " is not above 0 and at most 1");
         }
+        site.DisplacementB = displacementB[static_cast<std::size_t>(row)];
+        if (site.DisplacementB > 0) site.DisplacementTemperature = measuredAt;
         sites.push_back(site);
     }
     return sites;
@@ -417,7 +476,7 @@ CifStructure ReadBlock(cif::Block& block) {
     result.BlockName = block.name;
     StructureRecord& record = result.Record;
 
-    const std::vector<AtomSite> sites = ReadSites(block);
+    const std::vector<AtomSite> sites = ReadSites(block, result.TemperatureFactorSource);
     const CellParameters cell = ReadCell(block);
     record.A = cell.A;
     record.B = cell.B;
@@ -445,6 +504,15 @@ CifStructure ReadBlock(cif::Block& block) {
         OptionalNumber(block, THERMAL_EXPANSION_TAGS, -MAX_CIF_THERMAL_EXPANSION, MAX_CIF_THERMAL_EXPANSION, problems)
             .value_or(0);
     for (const std::string& problem : problems) result.Notes.push_back(BlockLabel(block) + ": " + problem + "; read as 0");
+    if (cif::Column law = block.find_values("_velarix_expansion_law");
+        law.item() != nullptr && law.length() > 0 && !cif::is_null(law[0])) {
+        const std::string name = cif::as_string(law[0]);
+        if (const std::optional<ExpansionLaw> known = ExpansionLawFromName(name))
+            record.ThermalLaw = *known;
+        else
+            result.Notes.push_back(BlockLabel(block) + ": _velarix_expansion_law: no law '" + name +
+                                   "'; the linear expansion coefficient is used");
+    }
     return result;
 }
 
@@ -579,6 +647,7 @@ CifDescription DescribeBlock(cif::Block& block) {
     for (const auto& [tag, value] : stiffnesses)
         *value = OptionalNumber(block, {tag}, -MAX_STIFFNESS, MAX_STIFFNESS, problems).value_or(0);
     d.ElasticReference = text("_velarix_elastic_reference");
+    d.DisplacementReference = text("_velarix_displacement_reference");
     return d;
 }
 
@@ -721,8 +790,10 @@ CifReadResult CifFile::Read(std::string_view blockName) const {
     }
     // Problems and notes quote values of the file, which may hold control characters.
     result.Problem = BlankControlCharacters(result.Problem);
-    if (result.Structure)
+    if (result.Structure) {
         for (std::string& note : result.Structure->Notes) note = BlankControlCharacters(note);
+        result.Structure->TemperatureFactorSource = BlankControlCharacters(result.Structure->TemperatureFactorSource);
+    }
     return result;
 }
 

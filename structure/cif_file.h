@@ -34,7 +34,11 @@ bool IsCifPath(std::string_view path);
 // One data block read into a structure. Debye temperature and expansion coefficient come
 // from Velarix's own items (_velarix_debye_temperature, _velarix_thermal_expansion) when the
 // block has them, as the files of the crystal library do; other CIFs hold neither, and they
-// are 0 for the user to fill in.
+// are 0 for the user to fill in. Atoms whose site gives _atom_site_B_iso_or_equiv or
+// _atom_site_U_iso_or_equiv (U = B / 8 pi^2; an anisotropic site's equivalent) carry that B,
+// measured at the temperature of _velarix_displacement_temperature, _diffrn_ambient_temperature
+// or _cell_measurement_temperature (the first given; else 293.15 K); the Debye temperature then
+// applies to the other atoms only.
 struct CifStructure {
     StructureRecord Record;
     std::string BlockName;
@@ -42,6 +46,10 @@ struct CifStructure {
     std::string SpaceGroup;
     // What the user should know although the block was read (no symmetry given: P 1).
     std::vector<std::string> Notes;
+    // Where the atoms' temperature factors come from when the block gives them, e.g. "the
+    // atoms' own temperature factors (_atom_site_U_iso_or_equiv, at 295 K from
+    // _diffrn_ambient_temperature)"; empty when it gives none.
+    std::string TemperatureFactorSource;
 };
 
 // What a block says about its crystal besides the atoms: the items a list of crystals shows,
@@ -67,6 +75,8 @@ struct CifDescription {
     std::string DensityReference;
     ElasticConstants Elastic;                 // GPa
     std::string ElasticReference;
+    // The source of the atoms' displacement factors (_atom_site_B_iso_or_equiv, _U_iso_or_equiv)
+    std::string DisplacementReference;        // _velarix_displacement_reference
 
     // Items given but not usable ("_velarix_debye_temperature: 'abc' is not a number"); the
     // item reads as not given.
@@ -76,6 +86,11 @@ struct CifDescription {
 // The ranges of the structure editor: a value outside them is not used.
 inline constexpr double MAX_CIF_DEBYE_TEMPERATURE = 999999;  // K
 inline constexpr double MAX_CIF_THERMAL_EXPANSION = 999999;  // 10^-6/K, either sign
+// A site's B beyond this is no vibration of an atom in a crystal (liquids' atoms move less).
+inline constexpr double MAX_CIF_DISPLACEMENT_B = 100;  // Å^2
+// The temperatures at which displacements may have been measured.
+inline constexpr double MIN_DISPLACEMENT_TEMPERATURE = 0;
+inline constexpr double MAX_DISPLACEMENT_TEMPERATURE = 10000;  // K
 
 struct CifReadResult {
     std::optional<CifStructure> Structure;

@@ -139,6 +139,7 @@ std::optional<LibraryCrystal> ReadLibraryFile(const std::filesystem::path& path,
     crystal.DebyeTemperatureReference = d.DebyeTemperatureReference;
     crystal.ExpansionReference = d.ThermalExpansionReference;
     crystal.ElasticReference = d.ElasticReference;
+    crystal.DisplacementReference = d.DisplacementReference;
     crystal.Path = path;
     crystal.Elastic = d.Elastic;
     CheckLibraryItems(crystal, d, where, messages);

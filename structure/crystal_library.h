@@ -47,6 +47,9 @@ struct LibraryCrystal {
     double ExpansionCoefficient = 0;           // 10^-6/K, linear, near room temperature
     std::string Reference;      // of the structure determination: authors, journal, year
     std::string DensityReference, DebyeTemperatureReference, ExpansionReference, ElasticReference;
+    // Of the atoms' measured temperature factors; empty when the atoms have none and the Debye
+    // temperature holds for all.
+    std::string DisplacementReference;
     std::filesystem::path Path;
     ElasticConstants Elastic;
 };

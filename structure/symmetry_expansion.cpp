@@ -189,7 +189,8 @@ ExpansionResult ExpandAsymmetricUnit(const CellParameters& cell, const std::vect
                 for (std::size_t j = 0; j < 3; ++j) sum += operation.Rotation[i][j] * position[j];
                 image[i] = Wrap(sum);
             }
-            const AtomSite candidate{site.AtomicNumber, image[0], image[1], image[2], site.Occupancy};
+            AtomSite candidate = site;
+            candidate.X = image[0], candidate.Y = image[1], candidate.Z = image[2];
             bool seen = false;
             for (std::size_t kept = first; kept < atoms.size() && !seen; ++kept)
                 seen = metric.DistanceSquared(atoms[kept], candidate) < tolerance;

@@ -111,6 +111,8 @@ g/cm<sup>3</sup>, which the cell and its atoms reproduce within 0.5 %.</p>
         AddReference(page, "Structure", c.Reference);
         AddReference(page, "Density", c.DensityReference);
         AddReference(page, "Debye temperature", c.DebyeTemperatureReference);
+        if (!c.DisplacementReference.empty())
+            AddReference(page, "Temperature factors of the atoms", c.DisplacementReference);
         AddReference(page, "Thermal expansion", c.ExpansionReference);
         if (c.Elastic.Any()) {
             std::string constants;

@@ -26,6 +26,10 @@ QString NumberText(double value) { return QString::fromStdString(FormatNumber(va
 
 double ParseText(const QString& text) { return ParseNumber(text.toLatin1().constData()); }
 
+// An atom's own temperature factor rides with its symbol cell; the grid does not show it.
+constexpr int DISPLACEMENT_B_ROLE = Qt::UserRole;
+constexpr int DISPLACEMENT_TEMPERATURE_ROLE = Qt::UserRole + 1;
+
 }  // namespace
 
 CAtomListCtrl::CAtomListCtrl(QWidget* parent) : QTableWidget(0, COLUMN_COUNT, parent) {
@@ -71,12 +75,26 @@ void CAtomListCtrl::SetAtoms(const std::vector<AtomSite>& atoms) {
 std::vector<AtomSite> CAtomListCtrl::Atoms() const {
     std::vector<AtomSite> atoms;
     atoms.reserve(static_cast<std::size_t>(AtomCount()));
-    for (int row = 0; row < AtomCount(); ++row) {
-        atoms.push_back({LookupElementSymbol(Text(row, SYMBOL_COLUMN).toStdString()), ParseText(Text(row, X_COLUMN)),
-                         ParseText(Text(row, Y_COLUMN)), ParseText(Text(row, Z_COLUMN)),
-                         ParseText(Text(row, OCCUPANCY_COLUMN))});
-    }
+    for (int row = 0; row < AtomCount(); ++row) atoms.push_back(RowAtom(row));
     return atoms;
+}
+
+AtomSite CAtomListCtrl::RowAtom(int row) const {
+    AtomSite atom{LookupElementSymbol(Text(row, SYMBOL_COLUMN).toStdString()), ParseText(Text(row, X_COLUMN)),
+                  ParseText(Text(row, Y_COLUMN)), ParseText(Text(row, Z_COLUMN)), ParseText(Text(row, OCCUPANCY_COLUMN))};
+    if (const QTableWidgetItem* cell = item(row, SYMBOL_COLUMN)) {
+        atom.DisplacementB = cell->data(DISPLACEMENT_B_ROLE).toDouble();
+        atom.DisplacementTemperature = cell->data(DISPLACEMENT_TEMPERATURE_ROLE).toDouble();
+    }
+    return atom;
+}
+
+void CAtomListCtrl::ClearTemperatureFactors() {
+    for (int row = 0; row < AtomCount(); ++row) {
+        AtomSite atom = RowAtom(row);
+        atom.DisplacementB = atom.DisplacementTemperature = 0;
+        WriteAtom(row, atom);
+    }
 }
 
 int CAtomListCtrl::SelectedRow() const {
@@ -95,9 +113,7 @@ void CAtomListCtrl::EditSelectedRow() {
 
     const bool adding = IsEmptyRow(row);
     const QString oldSymbol = Text(row, SYMBOL_COLUMN);
-    const AtomSite shown{LookupElementSymbol(oldSymbol.toStdString()), ParseText(Text(row, X_COLUMN)),
-                         ParseText(Text(row, Y_COLUMN)), ParseText(Text(row, Z_COLUMN)),
-                         ParseText(Text(row, OCCUPANCY_COLUMN))};
+    const AtomSite shown = RowAtom(row);
     // A new atom starts at the origin with full occupancy, whatever the empty row holds.
     AtomSite start;
     start.AtomicNumber = shown.AtomicNumber;
@@ -105,7 +121,9 @@ void CAtomListCtrl::EditSelectedRow() {
 
     CAtomDlg dialog(start, this);
     if (RunDialog(dialog) != QDialog::Accepted) return;
-    const AtomSite& atom = dialog.Atom();
+    AtomSite atom = dialog.Atom();
+    // A measured factor belongs to its element.
+    if (atom.AtomicNumber != shown.AtomicNumber) atom.DisplacementB = atom.DisplacementTemperature = 0;
     WriteAtom(row, atom);
 
     if (adding) {
@@ -179,6 +197,15 @@ void CAtomListCtrl::WriteAtom(int row, const AtomSite& atom) {
     SetText(row, Y_COLUMN, NumberText(atom.Y));
     SetText(row, Z_COLUMN, NumberText(atom.Z));
     SetText(row, OCCUPANCY_COLUMN, NumberText(atom.Occupancy));
+    const QString tip = atom.DisplacementB > 0
+                            ? QStringLiteral("Own temperature factor: B = %1 \u00C5\u00B2 measured at %2 K")
+                                  .arg(NumberText(atom.DisplacementB), NumberText(atom.DisplacementTemperature))
+                            : QString();
+    for (int column = 0; column < COLUMN_COUNT; ++column)
+        if (QTableWidgetItem* cell = item(row, column)) cell->setToolTip(tip);
+    QTableWidgetItem* symbol = item(row, SYMBOL_COLUMN);
+    symbol->setData(DISPLACEMENT_B_ROLE, atom.DisplacementB);
+    symbol->setData(DISPLACEMENT_TEMPERATURE_ROLE, atom.DisplacementTemperature);
 }
 
 void CAtomListCtrl::InsertEmptyRow(int row) {

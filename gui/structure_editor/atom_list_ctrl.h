@@ -23,8 +23,11 @@ public:
 
     // Replaces every row: one per atom, then the empty row.
     void SetAtoms(const std::vector<AtomSite>& atoms);
-    // The atoms as the rows show them, the empty row left out.
+    // The atoms as the rows show them, the empty row left out, each with its own temperature
+    // factor (shown as the row's tip, kept when the atom is edited and its element stays).
     std::vector<AtomSite> Atoms() const;
+    // Every atom's own temperature factor is dropped: a Debye temperature now holds for all.
+    void ClearTemperatureFactors();
     int AtomCount() const { return rowCount() - 1; }
 
     int SelectedRow() const;  // -1 when no row is selected
@@ -47,6 +50,7 @@ protected:
 private:
     bool IsEmptyRow(int row) const { return row == rowCount() - 1; }
     QString Text(int row, int column) const;
+    AtomSite RowAtom(int row) const;
     void SetText(int row, int column, const QString& text);
     void WriteAtom(int row, const AtomSite& atom);
     void InsertEmptyRow(int row);

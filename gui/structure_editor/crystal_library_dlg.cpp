@@ -187,6 +187,9 @@ void CCrystalLibraryDlg::ShowSelected() {
     AddLine(text, QStringLiteral(u"Density %1 g/cm³").arg(Number(c.PublishedDensity)), c.DensityReference);
     AddLine(text, QStringLiteral("Debye temperature %1 K").arg(Number(c.DebyeTemperature)),
             c.DebyeTemperatureReference);
+    if (!c.DisplacementReference.empty())
+        AddLine(text, QStringLiteral("Temperature factors B of the atoms (they replace the Debye temperature)"),
+                c.DisplacementReference);
     AddLine(text, QStringLiteral(u"Expansion %1 ×10⁻⁶/K").arg(QString::fromStdString(FormatNumber(c.ExpansionCoefficient))),
             c.ExpansionReference);
     if (c.Elastic.Any()) AddLine(text, QStringLiteral("Elastic constants"), c.ElasticReference);

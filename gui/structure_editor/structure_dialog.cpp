@@ -1,6 +1,7 @@
 #include "gui/structure_editor/structure_dialog.h"
 
 #include <new>
+#include <utility>
 
 #include <QFile>
 #include <QFileDialog>
@@ -57,11 +58,39 @@ CStructureDlg::CStructureDlg(const StructureRecord& record, std::string moduleDi
     connect(ui_->libraryButton, &QPushButton::clicked, this, &CStructureDlg::ChooseFromLibrary);
     connect(ui_->saveCopyButton, &QPushButton::clicked, this, &CStructureDlg::SaveCopy);
     connect(ui_->atomList, &CAtomListCtrl::AtomsChanged, this, [this] { modified_ = true; });
+    // A Debye temperature typed for the structure holds for every atom, as --debye-temperature does.
+    connect(ui_->debyeEdit, &QLineEdit::textEdited, this, [this] {
+        if (!HasAtomTemperatureFactors()) return;
+        ui_->atomList->ClearTemperatureFactors();
+        modified_ = true;
+        ShowTemperatureFactorSource({});
+    });
 
     ShowFields();
     ui_->atomList->SetAtoms(record_.Atoms);
+    ShowTemperatureFactorSource({});
     record_.Atoms = {};
     SetBaseline();
+}
+
+bool CStructureDlg::HasAtomTemperatureFactors() const {
+    for (const AtomSite& atom : ui_->atomList->Atoms())
+        if (atom.DisplacementB > 0) return true;
+    return false;
+}
+
+void CStructureDlg::ShowTemperatureFactorSource(const std::string& source) {
+    if (!HasAtomTemperatureFactors()) {
+        ui_->debyeNote->setText(QStringLiteral("K  (if 0, D-W factor will be ignored)"));
+        ui_->debyeNote->setToolTip(QString());
+        return;
+    }
+    ui_->debyeNote->setText(QStringLiteral("K  for atoms without their own B (see each atom's tip)"));
+    ui_->debyeNote->setToolTip(
+        QString::fromStdString("The temperature factors are " +
+                               (source.empty() ? std::string("the atoms' own measured B") : source) +
+                               ", carried to the crystal temperature by the Debye model; typing a Debye "
+                               "temperature replaces them for every atom."));
 }
 
 CStructureDlg::~CStructureDlg() = default;
@@ -137,6 +166,9 @@ void CStructureDlg::ChooseFromLibrary() {
         return;
     }
     if (!read) return;
+    if (!chooser.Selected()->DisplacementReference.empty())
+        temperatureFactorSource_ = "the library's measured B of each atom (" +
+                                   chooser.Selected()->DisplacementReference + ")";
     ShowImported(std::move(*read));
     // Everything is filled in: Enter closes the editor with OK.
     ui_->okButton->setFocus(Qt::OtherFocusReason);
@@ -157,6 +189,7 @@ void CStructureDlg::ShowImported(StructureRecord imported) {
         {ui_->debyeEdit, imported.DebyeTemperature}, {ui_->expansionEdit, imported.ExpansionCoefficient}};
     for (const auto& [edit, value] : shown) edit->setText(QString::fromStdString(FormatNumber(value)));
     ui_->atomList->SetAtoms(imported.Atoms);
+    ShowTemperatureFactorSource(std::exchange(temperatureFactorSource_, {}));
 
     imported.Atoms = {};
     record_ = std::move(imported);
@@ -209,6 +242,7 @@ std::optional<StructureRecord> CStructureDlg::ReadCif(const std::string& path) {
         return std::nullopt;
     }
     for (const std::string& note : read.Structure->Notes) ShowMessage(this, Message{note});
+    temperatureFactorSource_ = read.Structure->TemperatureFactorSource;
     return std::move(read.Structure->Record);
 }
 

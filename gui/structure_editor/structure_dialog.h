@@ -65,6 +65,9 @@ private:
     bool ReadFields();
     bool CheckAtomCount();
     void ShowFields();
+    bool HasAtomTemperatureFactors() const;
+    // Beside the Debye temperature: whether atoms carry their own factors, and from where.
+    void ShowTemperatureFactorSource(const std::string& source);
     void SetBaseline();
     bool FieldsDifferFromBaseline() const;
     QString DefaultDirectory() const;
@@ -74,6 +77,7 @@ private:
     std::string programDirectory_;
     // The fields of the structure; Atoms holds atoms only while they are handed in or out.
     StructureRecord record_;
+    std::string temperatureFactorSource_;  // of the CIF just read, until it is shown
     // The fields at opening and after the last successful import or save (atoms unused).
     StructureRecord baseline_;
     bool modified_ = false;

@@ -485,8 +485,10 @@ def read_structure(path, block=None, debye_temperature=None):
 def crystal(name, debye_temperature=None):
     """A crystal of Velarix's library by its name (case-insensitive, exact: "Si", "GaAs", "sapphire").
 
-    The structure comes with the library's Debye temperature and expansion coefficient;
-    ``debye_temperature`` (K) replaces the first. An unknown name raises VelarixError naming
+    The structure comes with the library's Debye temperature and expansion coefficient, and
+    its atoms with their measured temperature factors where the library has them (AtomSite
+    ``b_iso`` in Å² at ``b_iso_temperature`` K); ``debye_temperature`` (K) replaces the Debye
+    temperature and every atom's own factor. An unknown name raises VelarixError naming
     the closest names. :func:`crystals` lists the library.
     """
     _ensure_data()
@@ -569,8 +571,10 @@ def stack_layers(stack, hkl, scan="omega-2theta", incidence="low", energy=None, 
 
     Returns a dict: material (names), thickness (nm), relaxation, a_parallel and
     a_perpendicular (Å, the strained cell in the surface and along its normal), d (Å, the
-    spacing of h k l) and peak_offset (from the substrate's peak, in the scan given, in
-    ``unit``: "arcsec" or "urad"). ``anomalous`` as for :func:`stack_rocking_curve`.
+    spacing of h k l), peak_offset (from the substrate's peak, in the scan given, in
+    ``unit``: "arcsec" or "urad") and lattice_law (how an alloy's lattice constant was mixed:
+    "Vegard", or the published bowing used, "Dismukes1964" for SiGe; "-" for no alloy).
+    ``anomalous`` as for :func:`stack_rocking_curve`.
     """
     _ensure_data()
     result = _core.stack_layers(os.fspath(stack), _triple(hkl), str(scan), str(incidence),

@@ -50,9 +50,11 @@ TEST_F(LayerStackCommandTest, DynamicalListsTheStrainOfEachLayer) {
     EXPECT_EQ(run.Lines[0] + "\n", STACK_LAYERS_HEADER);
     const std::vector<std::string> substrate = Split(run.Lines[1], '\t');
     const std::vector<std::string> layer = Split(run.Lines[2], '\t');
-    ASSERT_EQ(layer.size(), 8u);
+    ASSERT_EQ(layer.size(), 9u);
     EXPECT_EQ(substrate[0], "substrate");
     EXPECT_EQ(layer[1], "GaAs:InAs:0.1");
+    EXPECT_EQ(substrate[8], "-");
+    EXPECT_EQ(layer[8], "Vegard") << "no published bowing for InGaAs";
     EXPECT_EQ(layer[4], substrate[4]) << "pseudomorphic: the substrate's in-plane lattice";
     EXPECT_GT(Number(layer[5]), Number(substrate[5]));
     EXPECT_NEAR(Number(layer[6]), Number(layer[5]) / 4, 1e-6);
@@ -124,7 +126,7 @@ TEST_F(LayerStackCommandTest, EveryExampleRuns) {
         double Peak, Tolerance;  // arcsec
     } examples[] = {
         {"algaas-on-gaas.stack", "4", 1, -106, 10},    {"ingaas-on-inp.stack", "4", 1, -487, 10},
-        {"sige-on-si.stack", "4", 1, -3040, 30},       {"gaas-alas-superlattice.stack", "4", 2, -346, 10},
+        {"sige-on-si.stack", "4", 1, -2793, 30},       {"gaas-alas-superlattice.stack", "4", 2, -346, 10},
         {"algan-on-gan.stack", "2", 1, 848, 20},
     };
     for (const auto& e : examples) {
@@ -299,11 +301,11 @@ TEST_F(LayerStackCommandTest, MicroradiansAndArcsecondsGiveTheSameScan) {
         table.insert(table.end(), {"--unit", "urad"});
         const CalcRun microPeaks = Calc(table);
         ASSERT_EQ(microPeaks.Status, EXIT_DONE) << microPeaks.Messages;
-        EXPECT_EQ(Split(microPeaks.Lines.front(), '\t').back(), "peak_offset_urad");
+        EXPECT_EQ(Split(microPeaks.Lines.front(), '\t').at(7), "peak_offset_urad");
         ASSERT_EQ(microPeaks.Lines.size(), peaks.Lines.size());
         for (std::size_t row = 1; row < peaks.Lines.size(); ++row)
-            EXPECT_NEAR(Number(Split(microPeaks.Lines[row], '\t').back()),
-                        Number(Split(peaks.Lines[row], '\t').back()) * perArcsec, 1e-6);
+            EXPECT_NEAR(Number(Split(microPeaks.Lines[row], '\t').at(7)),
+                        Number(Split(peaks.Lines[row], '\t').at(7)) * perArcsec, 1e-6);
     }
 
     // The default range covers the same peaks, its ends whole numbers of microradians (of

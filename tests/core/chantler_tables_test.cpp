@@ -115,6 +115,38 @@ TEST(ChantlerInterpolation, FollowsTheStatedRules) {
     }
 }
 
+// A known edge inside a table interval that lists none splits it: each side continues its own
+// neighbouring interval (f1 linear, f2 a power of E), and nothing mixes the two sides. An edge
+// that the table lists nearby (within 5 %) is left to the table.
+TEST(ChantlerInterpolation, SplitsAnIntervalAtAKnownEdgeTheTableDoesNotList) {
+    ChantlerTables tables = SmallTables();
+    tables.Elements[29] = {{1000, 2000, 4000, 8000}, {-1, -2, -4, -3}, {8, 4, 2, 8}};
+    const double edges[] = {3000, 500};  // 500 eV lies outside the table: no part in it
+    const double below = 3000 * (1 - 1e-12), above = 3000 * (1 + 1e-12);
+    // Below: the line through 1 and 2 keV at 3 keV, t = ln 3 / ln 2; above: through 4 and 8 keV, t = ln(3/4) / ln 2.
+    const double tBelow = std::log(3.0) / std::log(2.0), tAbove = std::log(0.75) / std::log(2.0);
+    const AnomalousFactors justBelow = InterpolateChantler(tables, 29, below, edges);
+    EXPECT_NEAR(justBelow.FPrime, -1 - tBelow, 1e-9);
+    EXPECT_NEAR(justBelow.FDoublePrime, 8.0 / 3.0, 1e-9);  // 8 (1/2)^t = 8/3
+    const AnomalousFactors justAbove = InterpolateChantler(tables, 29, above, edges);
+    EXPECT_NEAR(justAbove.FPrime, -4 + tAbove, 1e-9);
+    EXPECT_NEAR(justAbove.FDoublePrime, 2 * std::pow(4.0, tAbove), 1e-9);
+    // The rest of the interval and the table's own points as before; without edges, the plain interval.
+    EXPECT_NEAR(InterpolateChantler(tables, 29, 4000, edges).FDoublePrime, 2, 1e-12);
+    EXPECT_NEAR(InterpolateChantler(tables, 29, std::sqrt(2000.0 * 4000.0)).FDoublePrime, std::sqrt(8.0), 1e-9);
+    EXPECT_NEAR(InterpolateChantler(tables, 29, std::sqrt(1000.0 * 2000.0), edges).FDoublePrime, std::sqrt(32.0),
+                1e-9);
+
+    // Iron's table lists its edge at 4 keV: a known edge at 3.9 keV is that one, and the interval
+    // below stays whole; one at 2 keV splits it, where a side with no interval beyond keeps its end value.
+    const double ironEdge[] = {3900};
+    const double half = std::sqrt(1000.0 * 4000.0);
+    EXPECT_NEAR(InterpolateChantler(tables, 26, half, ironEdge).FDoublePrime, 4, 1e-9);
+    const double farEdge[] = {1500};
+    EXPECT_NEAR(InterpolateChantler(tables, 26, 1400, farEdge).FDoublePrime, 16, 1e-12);
+    EXPECT_NEAR(InterpolateChantler(tables, 26, 1600, farEdge).FDoublePrime, 1, 1e-12);
+}
+
 // Every element from 1 to 100 keV, 4000 energies evenly in ln E: no value more than one
 // electron from the median of its four neighbours, except within 3% of an edge, where the
 // tables themselves turn fast.

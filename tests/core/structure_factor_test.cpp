@@ -220,6 +220,32 @@ TEST(DebyeFunction, BoundsAndRectangleRule) {
     EXPECT_LT(DebyeFunction(6.99), 1.642 / 6.99);
 }
 
+// The Debye temperature solved from a measured B gives that B back, on both sides of the
+// Debye function's switch to its asymptote (x = 7) and in the classical limit (x small).
+TEST(DebyeTemperatureOfB, GivesBackTheMeasuredB) {
+    const struct {
+        double b, mass, temperature;
+    } cases[] = {{0.4632, 28.0855, 295}, {0.138, 12.011, 293}, {0.68, 74.9216, 293},
+                 {0.05, 12.011, 20},     {3.0, 207.2, 600},    {0.2, 28.0855, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.b);
+        const double theta = DebyeTemperatureOfB(c.b, c.mass, c.temperature);
+        ASSERT_GT(theta, 0);
+        EXPECT_NEAR(DebyeModelB(theta, c.mass, c.temperature), c.b, 1e-7 * c.b);
+    }
+    // Silicon at 640 K gives the B of the sample test above, B = 11490.4 T (phi + x/4) / (A Theta^2).
+    const double x = 640 / 293.15;
+    EXPECT_DOUBLE_EQ(DebyeModelB(640, 28.0855, 293.15),
+                     11490.4 * 293.15 * (DebyeFunction(x) + x / 4) / (28.0855 * 640 * 640));
+    // The B of a heavier atom needs a lower Debye temperature.
+    EXPECT_LT(DebyeTemperatureOfB(0.5, 70, 293), DebyeTemperatureOfB(0.5, 28, 293));
+    // Nothing to solve: no B, no mass, no temperature; no factor.
+    EXPECT_EQ(DebyeTemperatureOfB(0, 28, 293), 0);
+    EXPECT_EQ(DebyeTemperatureOfB(0.5, 0, 293), 0);
+    EXPECT_EQ(DebyeTemperatureOfB(0.5, 28, 0), 0);
+    EXPECT_EQ(DebyeModelB(0, 28, 293), 0);
+}
+
 TEST(LinearAbsorption, TwoPiOverLambdaTimesGammaImF) {
     // lambda = 1 Å at E = hc.
     EXPECT_DOUBLE_EQ(LinearAbsorptionCoefficient(HC_EV_ANGSTROM, 1e-6, 1), TWO_PI * 1e-6 * 1e4);

@@ -8,8 +8,9 @@
 // F = 4 (f_A + i^(h+k+l) f_B), and as a phase sum over the listed positions for the others. The
 // f_Z are the program's own f0(2 pi / d) + f' (dispersive part) and f'' + f_compt (absorptive
 // part) at Cu K-alpha1, so what is checked is the file's cell and sites and their expansion, not
-// the scattering-factor tables. The temperature factor is switched off (Debye temperature 0), the
-// cell is taken at the file's lattice constants (no thermal expansion), the polarization is sigma.
+// the scattering-factor tables. The temperature factor is switched off (Debye temperature 0, the
+// atoms' own factors dropped), the cell is taken at the file's lattice constants (no thermal
+// expansion), the polarization is sigma.
 //
 // The families the library holds (diamond type, zincblende, rock salt, fluorite, corundum, wurtzite,
 // the 4H and 6H polytypes of SiC, the fcc, bcc and hcp metals, perovskite SrTiO3, calcite,
@@ -392,7 +393,10 @@ TEST_P(FamilyReflectionTest, MatchesTheStructureFactorWorkedOutByHand) {
     ASSERT_TRUE(cif);
     EXPECT_TRUE(messages.Messages.empty()) << messages.Messages.front().Text;
 
-    const CrystalStructure structure = StructureFromRecord(cif->Record);
+    // Without any temperature factor: the atoms' own B's are dropped as well.
+    StructureRecord record = cif->Record;
+    ReplaceTemperatureFactors(record, 0);
+    const CrystalStructure structure = StructureFromRecord(record);
     const auto [h, k, l] = c.hkl;
     const CellGeometry geometry = ComputeCellGeometry(structure.A, structure.B, structure.C, structure.Alpha,
                                                       structure.Beta, structure.Gamma, 0, 293.15, h, k, l);

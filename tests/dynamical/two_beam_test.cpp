@@ -47,13 +47,22 @@ double ReducedIntegral(const TwoBeamCase& c) {
 
 // The plateau of total reflection, sampled in the incidence angle just inside and just
 // outside the Darwin width around the refraction-shifted centre.
+// The closed forms are those of the linear theory: its points keep the direction cosines
+// of the Bragg angle (a curve's own points move them by 1e-4 to 1e-3 over a Darwin width) and
+// its centre is at a_c = Re chi_0 (1 - 1/b).
 void ExpectTotalReflectionOverDarwinWidth(const TwoBeamCase& c, double expectedWidth) {
-    const double centre = ScanCentre(c, ScanKind::Angle);
+    const double sine = std::sin(c.BraggAngle);
+    const double linearCentre = c.Chi0.real() * (1 - 1 / c.B());
+    const double centre = (std::asin(sine - linearCentre / (4 * sine)) - c.BraggAngle) * 1e6;
     const double width = ScanDarwinWidth(c, ScanKind::Angle);
     EXPECT_NEAR(width, expectedWidth, 1e-9 * expectedWidth);
     const double offsets[] = {centre - 0.999 * width / 2, centre, centre + 0.999 * width / 2,
                               centre - 1.002 * width / 2, centre + 1.002 * width / 2};
-    const auto points = ComputeRockingCurve(c, ScanKind::Angle, offsets);
+    std::vector<CurvePoint> points;
+    for (const double offset : offsets) {
+        const Deviation exact = AngleDeviation(c, offset * 1e-6);
+        points.push_back(EvaluateTwoBeam(c, {exact.A, exact.WaveNumber}));
+    }
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(points[i].Reflectivity, 1.0, 1e-9) << "inside, point " << i;
     for (int i = 3; i < 5; ++i) EXPECT_LT(points[i].Reflectivity, 0.95) << "outside, point " << i;
 }
@@ -79,11 +88,13 @@ TEST(ThickBraggCrystal, WithoutAbsorptionReflectsTotallyOverTheDarwinWidthWithIn
         const double polarization = test.Polarization == 1 ? std::fabs(std::cos(2 * test.Theta)) : 1.0;
         const double darwin = 2 * polarization * std::abs(test.Chi.ChiH) / std::sin(2 * test.Theta) * 1e6;
         ExpectTotalReflectionOverDarwinWidth(c, darwin);
-        EXPECT_NEAR(ReducedIntegral(c), 8.0 / 3.0, 2e-4);
+        // The integral and the FWHM come from the curve of exact points, whose direction cosines
+        // move with the angle: within 1e-3 of the linear theory's figures here.
+        EXPECT_NEAR(ReducedIntegral(c), 8.0 / 3.0, 1e-3);
         const DynamicalQuantities q = ComputeDynamicalQuantities(c);
         EXPECT_NEAR(q.PeakReflectivity, 1.0, 1e-12);
         // R = (|eta| - sqrt(eta^2 - 1))^2 is 1/2 at |eta| = 3/(2 sqrt 2).
-        EXPECT_NEAR(q.FwhmMicroradians / darwin, 3.0 / (2.0 * std::sqrt(2.0)), 2e-4);
+        EXPECT_NEAR(q.FwhmMicroradians / darwin, 3.0 / (2.0 * std::sqrt(2.0)), 1.5e-3);
         // The centre is shifted by -Re chi_0 / sin 2 theta_B towards larger angles.
         EXPECT_NEAR(q.ShiftMicroradians, -test.Chi.Chi0.real() / std::sin(2 * test.Theta) * 1e6, 1e-3 * q.ShiftMicroradians);
     }
@@ -205,10 +216,19 @@ TEST(AsymmetricBraggCrystal, IncidenceWidthScalesAsOneOverRootBAndExitWidthAsRoo
         EXPECT_NEAR(std::fabs(steep.B()), b, 1e-12 * b);
         ExpectTotalReflectionOverDarwinWidth(steep, symmetricWidth / std::sqrt(b));
         ExpectTotalReflectionOverDarwinWidth(grazing, symmetricWidth * std::sqrt(b));
-        EXPECT_NEAR(ReducedIntegral(steep), 8.0 / 3.0, 2e-4);
-        // The centres move with the asymmetry: a_c = Re chi_0 (1 - 1/b).
+        // From the curve of exact points, whose exit angle moves fastest towards grazing exit.
+        EXPECT_NEAR(ReducedIntegral(steep), 8.0 / 3.0, 2e-2);
+        // The centres move with the asymmetry: to first order a_c = Re chi_0 (1 - 1/b); with the
+        // exact refraction of both beams, sqrt(gamma^2 + chi_0) - gamma, a_c = 2 |gamma_h|
+        // (rho_0 + rho_h), which near grazing exit (2 degrees at 18) is 0.3 % further out.
         EXPECT_NEAR(ScanCentre(steep, ScanKind::Angle),
-                    15.13e-6 * (1 + 1 / b) / (2 * std::sin(2 * theta)) * 1e6, 1e-3 * ScanCentre(steep, ScanKind::Angle));
+                    15.13e-6 * (1 + 1 / b) / (2 * std::sin(2 * theta)) * 1e6, 5e-3 * ScanCentre(steep, ScanKind::Angle));
+        const auto rho = [](double g) { return std::sqrt(g * g - 15.13e-6) - g; };
+        const double g0 = std::sin(theta + alpha), gh = std::sin(theta - alpha);
+        const double exact = 2 * gh * (rho(g0) + rho(gh));
+        EXPECT_NEAR(ScanCentre(steep, ScanKind::Angle),
+                    (std::asin(std::sin(theta) - exact / (4 * std::sin(theta))) - theta) * 1e6,
+                    1e-6 * ScanCentre(steep, ScanKind::Angle));
     }
 }
 
@@ -323,10 +343,12 @@ TEST(ThinCrystal, EveryNumberIsFiniteFromTheThinnestToTheThickestPlate) {
             }
         }
     }
-    // The thinnest plate is kinematic: its integral over the reduced angle is pi A, A = t over
-    // the extinction length (the Zachariasen pi tanh A for small A), 2.09e-3 here.
-    const TwoBeamCase thinnest = Prepare(SILICON_111, {DiffractionGeometry::Bragg, 0, MIN_THICKNESS_UM});
-    const double a = MIN_THICKNESS_UM / ComputeDynamicalQuantities(thinnest).ExtinctionLengthUm;
+    // A 10 nm plate is kinematic: its integral over the reduced angle is pi A, A = t over
+    // the extinction length (the Zachariasen pi tanh A for small A), 2.1e-2 here. (The curve of
+    // a thinner one spreads over tens of degrees, where its exact points no longer have the
+    // direction cosines of the Bragg angle and the kinematic figure does not hold.)
+    const TwoBeamCase thinnest = Prepare(SILICON_111, {DiffractionGeometry::Bragg, 0, 0.01});
+    const double a = 0.01 / ComputeDynamicalQuantities(thinnest).ExtinctionLengthUm;
     EXPECT_NEAR(ReducedIntegral(thinnest), PI * a, 0.01 * PI * a);
 }
 

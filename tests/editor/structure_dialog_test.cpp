@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -193,6 +194,39 @@ private slots:
         QCOMPARE(record.Atoms.size(), std::size_t(8));
         QCOMPARE(record.Atoms[7].X, 0.25);
         QCOMPARE(record.Atoms[7].Z, 0.75);
+    }
+
+    // The atoms' own temperature factors ride through the editor unseen in the grid; the note
+    // beside the Debye temperature says they are there, and typing a Debye temperature drops them.
+    void atomTemperatureFactorsSurviveOkAndATypedDebyeTemperatureReplacesThem() {
+        StructureRecord gaas = Quartz();
+        gaas.CrystalName = "GaAs";
+        gaas.A = gaas.B = gaas.C = 5.65325;
+        gaas.Gamma = 90;
+        gaas.DebyeTemperature = 360;
+        gaas.Atoms = {{31, 0, 0, 0, 1, 0.631, 293}, {33, 0.25, 0.25, 0.25, 1, 0.68, 293}};
+        {
+            MessageLog log;
+            auto dialog = Open(gaas);
+            QVERIFY(dialog->findChild<QLabel*>("debyeNote")->text().contains("without their own B"));
+            Press(*dialog, "okButton");
+            QVERIFY(log.Texts().isEmpty());
+            const StructureRecord& record = dialog->Record();
+            QCOMPARE(record.Atoms.size(), std::size_t(2));
+            QCOMPARE(record.Atoms[0].DisplacementB, 0.631);
+            QCOMPARE(record.Atoms[1].DisplacementB, 0.68);
+            QCOMPARE(record.Atoms[1].DisplacementTemperature, 293.0);
+        }
+        MessageLog log;
+        auto dialog = Open(gaas);
+        Edit(*dialog, "debyeEdit")->selectAll();
+        QTest::keyClicks(Edit(*dialog, "debyeEdit"), "300");
+        QVERIFY(dialog->findChild<QLabel*>("debyeNote")->text().contains("if 0"));
+        log.Answers = {false};
+        Press(*dialog, "okButton");
+        const StructureRecord& record = dialog->Record();
+        QCOMPARE(record.DebyeTemperature, 300.0);
+        for (const AtomSite& atom : record.Atoms) QCOMPARE(atom.DisplacementB, 0.0);
     }
 
     // Imported numbers with more decimals than the edits show are held as shown, so that

@@ -129,14 +129,16 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, StrainRatioTest,
                                          SurfaceCase{"Si", {1, 1, 0}}, SurfaceCase{"GaAs", {-1, 0, 1}},
                                          SurfaceCase{"GaN", {0, 0, 1}}));
 
-// The three alloys, pseudomorphic on their substrates, against the formulas with the
-// constants mixed linearly; the strained cell's spacing along the normal must follow a_perp.
+// Three alloys, pseudomorphic on their substrates, against the formulas with the constants
+// mixed linearly (the lattice constant of SiGe with the Dismukes bowing, 0.027 x (1-x) Å below
+// the line); the strained cell's spacing along the normal must follow a_perp.
 struct AlloyCase {
     const char* Label;
     EpitaxialMaterial (*Substrate)();
     EpitaxialMaterial (*First)();
     EpitaxialMaterial (*Second)();
     double X;
+    double Bowing;                // Å, of the lattice constant
     double PerpendicularLattice;  // Å, worked out by hand from the constants above
 };
 
@@ -151,7 +153,7 @@ TEST_P(AlloyStrainTest, PseudomorphicAndRelaxed) {
     const bool hexagonal = FamilyOf(substrate.Structure) == LatticeFamily::Hexagonal;
     const StructureRecord& a = c.First().Structure;
     const StructureRecord& b = c.Second().Structure;
-    const double relaxedA = (1 - c.X) * a.A + c.X * b.A;
+    const double relaxedA = (1 - c.X) * a.A + c.X * b.A - c.Bowing * c.X * (1 - c.X);
     const double relaxedNormal = hexagonal ? (1 - c.X) * a.C + c.X * b.C : relaxedA;
     const ElasticConstants& e1 = c.First().Elastic;
     const ElasticConstants& e2 = c.Second().Elastic;
@@ -187,9 +189,9 @@ TEST_P(AlloyStrainTest, PseudomorphicAndRelaxed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Alloys, AlloyStrainTest,
-    testing::Values(AlloyCase{"In0.2Ga0.8As on GaAs (001)", test::GaAs, test::GaAs, test::InAs, 0.2, 5.81124},
-                    AlloyCase{"Si0.7Ge0.3 on Si (001)", test::Si, test::Si, test::Ge, 0.3, 5.55128},
-                    AlloyCase{"Al0.3Ga0.7N on GaN (0001)", test::GaN, test::GaN, test::AlN, 0.3, 5.10369}));
+    testing::Values(AlloyCase{"In0.2Ga0.8As on GaAs (001)", test::GaAs, test::GaAs, test::InAs, 0.2, 0, 5.81124},
+                    AlloyCase{"Si0.7Ge0.3 on Si (001)", test::Si, test::Si, test::Ge, 0.3, 0.027, 5.54127},
+                    AlloyCase{"Al0.3Ga0.7N on GaN (0001)", test::GaN, test::GaN, test::AlN, 0.3, 0, 5.10369}));
 
 // The deformed cells of the three cubic surfaces: the planes parallel to the surface are spaced
 // by a_perp, those of the normal direction only.

@@ -7,6 +7,8 @@
 #include "layers/stack_diffraction.h"
 
 #include <algorithm>
+#include <array>
+#include <complex>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -67,16 +69,71 @@ protected:
     RecordingReporter messages;
 };
 
+// A bare substrate is the thick plate of dynamical/ at every point, symmetric or not, at either
+// incidence, in both scans and polarizations, out to offsets of a degree where the direction
+// cosines of the point's beams are far from those of the Bragg angle.
 TEST_F(StackDiffractionTest, BareSubstrateIsTheThickCrystal) {
+    struct Case {
+        int H, K, L;
+        Incidence Side;
+        StackPolarization Polarization;
+    };
+    for (const Case& c : {Case{0, 0, 4, Incidence::Low, StackPolarization::Sigma},
+                          Case{2, 2, 4, Incidence::Low, StackPolarization::Unpolarized},
+                          Case{2, 2, 4, Incidence::High, StackPolarization::Pi},
+                          Case{1, 1, 5, Incidence::High, StackPolarization::Unpolarized}}) {
+        const PreparedStack stack =
+            Prepare(OnSubstrate(test::GaAs(), {}), Reflection(c.H, c.K, c.L, c.Polarization, c.Side));
+        std::vector<double> offsets = Offsets(-60, 80, 281);
+        for (const double far : {-3600.0, -1000.0, 1000.0, 3600.0}) offsets.push_back(far);
+        std::vector<double> micro;
+        for (double o : offsets) micro.push_back(o / ARCSECONDS_PER_RADIAN * 1e6);
+        const std::vector<CurvePoint> sigma = ComputeRockingCurve(stack.Substrate.Sigma, ScanKind::Angle, micro);
+        const std::vector<CurvePoint> pi = ComputeRockingCurve(stack.Substrate.Pi, ScanKind::Angle, micro);
+        for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+            const std::vector<double> curve = ComputeStackCurve(stack, kind, offsets);
+            for (std::size_t i = 0; i < offsets.size(); ++i) {
+                const double expected = c.Polarization == StackPolarization::Sigma ? sigma[i].Reflectivity
+                                        : c.Polarization == StackPolarization::Pi
+                                            ? pi[i].Reflectivity
+                                            : (sigma[i].Reflectivity + pi[i].Reflectivity) / 2;
+                EXPECT_NEAR(curve[i], expected, 1e-13 + 1e-10 * expected) << c.H << c.K << c.L << " at " << offsets[i];
+            }
+            EXPECT_GT(*std::max_element(curve.begin(), curve.end()), 0.1) << c.H << c.K << c.L;
+        }
+    }
     const PreparedStack stack = Prepare(OnSubstrate(test::GaAs(), {}), Reflection(0, 0, 4));
-    const std::vector<double> offsets = Offsets(-60, 80, 281);
-    const std::vector<double> curve = ComputeStackCurve(stack, StackScanKind::Omega, offsets);
-    std::vector<double> micro;
-    for (double o : offsets) micro.push_back(o / ARCSECONDS_PER_RADIAN * 1e6);
-    const std::vector<CurvePoint> thick = ComputeRockingCurve(stack.Substrate.Sigma, ScanKind::Angle, micro);
-    for (std::size_t i = 0; i < offsets.size(); ++i) EXPECT_NEAR(curve[i], thick[i].Reflectivity, 1e-13);
-    EXPECT_GT(*std::max_element(curve.begin(), curve.end()), 0.5);
     EXPECT_NEAR(stack.Substrate.Spacing, 5.65325 / 4, 1e-12);
+}
+
+// A thin strained layer far from its own Bragg angle can only absorb a little of what the
+// substrate reflects: 40 nm of Si0.7Ge0.3 on Si (001) never raises the substrate's peak, in the
+// asymmetric 2 2 4 at either incidence (where the layer's own |b| at its Bragg angle once
+// normalised the whole curve and gave 1.048 against 0.892) and in the symmetric 0 0 4.
+TEST_F(StackDiffractionTest, ThinStrainedLayerNeverRaisesTheSubstratePeak) {
+    std::string problem;
+    const auto sige = MixAlloy(test::Si(), test::Ge(), 0.3, &problem);
+    ASSERT_TRUE(sige) << problem;
+    struct Case {
+        int H, K, L;
+        Incidence Side;
+    };
+    for (const Case& c : {Case{2, 2, 4, Incidence::Low}, Case{2, 2, 4, Incidence::High}, Case{0, 0, 4, Incidence::Low}}) {
+        for (const StackPolarization polarization : {StackPolarization::Sigma, StackPolarization::Unpolarized}) {
+            const StackReflection r = Reflection(c.H, c.K, c.L, polarization, c.Side);
+            const PreparedStack bare = Prepare(OnSubstrate(test::Si(), {}), r);
+            const PreparedStack covered = Prepare(OnSubstrate(test::Si(), {{*sige, 40, 0}}), r);
+            const std::vector<double> offsets = Offsets(-40, 60, 5001);
+            for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+                const std::vector<double> substrate = ComputeStackCurve(bare, kind, offsets);
+                const std::vector<double> layered = ComputeStackCurve(covered, kind, offsets);
+                const double peak = *std::max_element(substrate.begin(), substrate.end());
+                EXPECT_GT(peak, 0.4);
+                EXPECT_LE(*std::max_element(layered.begin(), layered.end()), peak)
+                    << c.H << c.K << c.L << (c.Side == Incidence::Low ? " low" : " high") << (kind == StackScanKind::Omega ? " omega" : " omega-2theta");
+            }
+        }
+    }
 }
 
 // The substrate's own material, pseudomorphic, in any thickness: nothing changes, in both scans,
@@ -113,7 +170,8 @@ TEST_F(StackDiffractionTest, LayerOnNothingIsTheBraggPlate) {
         for (const double offset : {-120.0, -20.0, 0.0, 11.3, 25.0, 300.0}) {
             const Deviation d = AngleDeviation(plate, offset / ARCSECONDS_PER_RADIAN);
             const std::complex<double> x = CarryThroughLayer(plate, d, plate.ThicknessAngstrom, 0.0);
-            EXPECT_NEAR(std::norm(x) / std::fabs(plate.B()), EvaluateTwoBeam(plate, d).Reflectivity, 1e-12)
+            const double ratio = std::fabs(d.Beams->GammaH) / d.Beams->Gamma0;  // the point's beams
+            EXPECT_NEAR(std::norm(x) * ratio, EvaluateTwoBeam(plate, d).Reflectivity, 1e-12)
                 << thicknessUm << " um at " << offset;
         }
     }
@@ -243,6 +301,101 @@ TEST_F(StackDiffractionTest, SuperlatticeSatellitesAtThePeriodsSpacing) {
     }
 }
 
+// The exact two-beam theory of a stack, worked out here independently: in each layer the
+// fields D_0 e^{i k x z}, D_h e^{i (k x + h_n) z} (z the depth, lengths over k) solve
+//   (x^2 - gamma_0^2 - chi_0)((x + h_n)^2 - gamma_h^2 - chi_0) = C^2 chi_h chi_-h,
+// a quartic in x (Authier, ch. 4; no expansion about the Bragg angle), with D_h/D_0 =
+// (x^2 - gamma_0^2 - chi_0)/(C chi_-h). Of its four roots the two nearest gamma_0 are the
+// forward beam going down and the reflected beam going up; the substrate keeps the one that
+// decays with depth, each layer both, the ratio D_h/D_0 (relative to the lattice's phase)
+// continuous at the interfaces. R = |D_h/D_0|^2 |gamma_h|/gamma_0 at the top. Symmetric
+// reflections only: gamma_h = -gamma_0 in vacuum, h_n = -lambda/d.
+namespace exact {
+
+using Complex = std::complex<double>;
+
+// All four roots of x^4 + c3 x^3 + c2 x^2 + c1 x + c0 (Durand-Kerner).
+std::array<Complex, 4> QuarticRoots(Complex c3, Complex c2, Complex c1, Complex c0) {
+    std::array<Complex, 4> z = {Complex(0.4, 0.9), Complex(0.4, 0.9) * Complex(0.4, 0.9),
+                                std::pow(Complex(0.4, 0.9), 3), std::pow(Complex(0.4, 0.9), 4)};
+    auto f = [&](Complex x) { return (((x + c3) * x + c2) * x + c1) * x + c0; };
+    for (int iteration = 0; iteration < 500; ++iteration)
+        for (int i = 0; i < 4; ++i) {
+            Complex d = 1.0;
+            for (int j = 0; j < 4; ++j)
+                if (j != i) d *= z[i] - z[j];
+            z[i] -= f(z[i]) / d;
+        }
+    return z;
+}
+
+struct Medium {
+    Complex Chi0, ChiH, ChiMinusH;  // physicists' convention
+    double RatioLambdaOverD;
+};
+
+// The two roots nearest gamma_0 and their D_h/D_0.
+struct Modes {
+    Complex X[2], Ratio[2];
+};
+
+Modes ModesOf(const Medium& m, double gamma0) {
+    const double hn = -m.RatioLambdaOverD;
+    const Complex a = gamma0 * gamma0 + m.Chi0, b = gamma0 * gamma0 + m.Chi0;  // gamma_h^2 = gamma_0^2
+    // (x^2 - a)((x + hn)^2 - b) - K
+    const Complex k = m.ChiH * m.ChiMinusH;
+    const auto roots = QuarticRoots(2.0 * hn, hn * hn - b - a, -2.0 * a * hn, -a * (hn * hn - b) - k);
+    std::array<Complex, 4> sorted = roots;
+    std::sort(sorted.begin(), sorted.end(),
+              [&](Complex p, Complex q) { return std::abs(p - gamma0) < std::abs(q - gamma0); });
+    Modes modes;
+    for (int j = 0; j < 2; ++j) {
+        modes.X[j] = sorted[j];
+        modes.Ratio[j] = (sorted[j] * sorted[j] - a) / m.ChiMinusH;
+    }
+    return modes;
+}
+
+double Reflectivity(const Medium& substrate, const std::vector<std::pair<Medium, double>>& layers, double gamma0,
+                    double waveNumber) {
+    const Modes s = ModesOf(substrate, gamma0);
+    Complex x = s.Ratio[s.X[0].imag() > 0 ? 0 : 1];
+    for (const auto& [medium, thickness] : layers) {
+        const Modes m = ModesOf(medium, gamma0);
+        const Complex c1 = (x - m.Ratio[1]) / (m.Ratio[0] - m.Ratio[1]), c2 = 1.0 - c1;
+        const Complex e1 = std::exp(Complex(0, -waveNumber * thickness) * m.X[0]);
+        const Complex e2 = std::exp(Complex(0, -waveNumber * thickness) * m.X[1]);
+        x = (c1 * m.Ratio[0] * e1 + c2 * m.Ratio[1] * e2) / (c1 * e1 + c2 * e2);
+    }
+    return std::norm(x);  // |gamma_h|/gamma_0 = 1
+}
+
+}  // namespace exact
+
+// 20 periods of GaAs 4 nm / AlAs 6 nm on GaAs 0 0 4, sigma, from the far satellites at -8000''
+// and +4900'' (2.2 and 1.4 degrees out, where the linear theory of the Bragg angle's
+// direction cosines was 12 to 16 % off) through the substrate peak, against the quartic.
+TEST_F(StackDiffractionTest, WideScanIsTheExactTwoBeamTheory) {
+    const PreparedStack stack =
+        Prepare(OnSubstrate(test::GaAs(), {{test::GaAs(), 4, 0}, {test::AlAs(), 6, 0}}, 20), Reflection(0, 0, 4));
+    const double waveNumber = TWO_PI / (HC_KEV_ANGSTROM / CU_KA1_KEV);
+    auto medium = [](const LayerReflection& layer) {
+        return exact::Medium{layer.Sigma.Chi0, layer.Sigma.ChiH, layer.Sigma.ChiMinusH, 2 * std::sin(layer.BraggAngle)};
+    };
+    std::vector<std::pair<exact::Medium, double>> layers;
+    for (const LayerReflection& layer : stack.Layers) layers.push_back({medium(layer), layer.ThicknessNm * 10});
+    const std::vector<double> offsets = {-8000, -6100, -2500, -400, 0, 12, 150, 1800, 4900};
+    for (const StackScanKind kind : {StackScanKind::Omega, StackScanKind::OmegaTwoTheta}) {
+        const std::vector<double> curve = ComputeStackCurve(stack, kind, offsets);
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const double gamma0 = std::sin(stack.Substrate.BraggAngle + offsets[i] / ARCSECONDS_PER_RADIAN);
+            const double expected = exact::Reflectivity(medium(stack.Substrate), layers, gamma0, waveNumber);
+            EXPECT_GT(expected, 1e-8) << offsets[i];
+            EXPECT_NEAR(curve[i], expected, 2e-4 * expected) << offsets[i];
+        }
+    }
+}
+
 // A tall superlattice (300 layers, 15 µm) against the ratio carried one layer at a time with
 // CarryThroughLayer: the curve carries the ratio as a pair and rescales it on the way, and it
 // shares the points among threads; neither may change a point beyond rounding, and every
@@ -273,6 +426,31 @@ TEST_F(StackDiffractionTest, TallStackAgreesWithTheRatioCarriedLayerByLayer) {
         ASSERT_TRUE(std::isfinite(curve[i])) << offsets[i];
         EXPECT_NEAR(curve[i], expected, 1e-10 * expected + 1e-15) << offsets[i];
     }
+}
+
+// Silicon-germanium bows below Vegard's line (Dismukes, Ekstrom and Paff 1964: a = 5.431 +
+// 0.20 x + 0.027 x^2 Å): Si0.8Ge0.2 has 5.47208 Å, not 5.4764, and pseudomorphic on Si its
+// 0 0 4 peak lies near -1870'' (Vegard's 5.4764 put it at -2052''). Other pairs keep Vegard's law.
+TEST_F(StackDiffractionTest, SiliconGermaniumFollowsTheDismukesBowing) {
+    std::string problem;
+    const auto sige = MixAlloy(test::Si(), test::Ge(), 0.2, &problem);
+    const auto gesi = MixAlloy(test::Ge(), test::Si(), 0.8, &problem);
+    ASSERT_TRUE(sige && gesi) << problem;
+    EXPECT_EQ(sige->LatticeLaw, "Dismukes1964");
+    EXPECT_NEAR(sige->Structure.A, 5.431 + 0.20 * 0.2 + 0.027 * 0.04, 1e-9);
+    EXPECT_NEAR(gesi->Structure.A, sige->Structure.A, 1e-12) << "either order";
+    const auto ingaas = MixAlloy(test::GaAs(), test::InAs(), 0.2, &problem);
+    ASSERT_TRUE(ingaas);
+    EXPECT_EQ(ingaas->LatticeLaw, "Vegard");
+    EXPECT_NEAR(ingaas->Structure.A, 0.8 * 5.65325 + 0.2 * 6.0583, 1e-12);
+    // The end members themselves are not moved.
+    EXPECT_NEAR(MixAlloy(test::Si(), test::Ge(), 1, &problem)->Structure.A, 5.658, 1e-12);
+
+    const PreparedStack stack = Prepare(OnSubstrate(test::Si(), {{*sige, 100, 0}}), Reflection(0, 0, 4));
+    EXPECT_EQ(stack.Layers.front().LatticeLaw, "Dismukes1964");
+    EXPECT_TRUE(stack.Substrate.LatticeLaw.empty());
+    const double offset = stack.Layers.front().PeakOmega - stack.Substrate.PeakOmega;
+    EXPECT_NEAR(offset, -1870, 40);
 }
 
 TEST_F(StackDiffractionTest, RefusalsSayWhy) {

@@ -214,6 +214,17 @@ def test_library_crystal_equals_velarix_calc_crystal():
         velarix.crystal("GaA")
 
 
+def test_library_atoms_carry_their_measured_temperature_factors():
+    # Si 8 8 0 at 17.48 keV: the measured B (0.4632 Å² at 295 K) against the calorimetric 640 K,
+    # which --debye-temperature puts back for every atom: |F| 15 % larger with the latter.
+    measured = velarix.crystal("Si").reflections(hkl=[8, 8, 0], energy=17.48, temperature=295)
+    calorimetric = velarix.crystal("Si", debye_temperature=640).reflections(hkl=[8, 8, 0], energy=17.48,
+                                                                           temperature=295)
+    assert calorimetric["absF"][0] / measured["absF"][0] == pytest.approx(1.15, abs=0.01)
+    expected = calc("reflections", "--crystal", "Si", "--hkl", 8, 8, 0, "--energy", 17.48, "--temperature", 295)
+    assert_column(measured["absF"], expected["absF"])
+
+
 def test_layer_stacks_equal_velarix_calc():
     stack = example("ingaas-on-inp.stack")
     curve = velarix.stack_rocking_curve(stack, [0, 0, 4], resolution=12, polarization="unpolarized")
@@ -224,6 +235,7 @@ def test_layer_stacks_equal_velarix_calc():
     layers = velarix.stack_layers(example("sige-on-si.stack"), [2, 2, 4], scan="omega")
     expected = calc("dynamical", "--layers", example("sige-on-si.stack"), "--hkl", 2, 2, 4, "--scan", "omega")
     assert layers["material"] == expected["material"]
+    assert layers["lattice_law"] == expected["lattice_law"] == ["-", "Dismukes1964", "-"]
     for column in ("a_parallel", "a_perpendicular", "d", "peak_offset"):
         assert_column(np.asarray(layers[column]), expected[column])
     with pytest.raises(ValueError, match="omega"):

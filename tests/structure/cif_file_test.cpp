@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -543,6 +544,45 @@ TEST(CifFile, TakesDebyeTemperatureExpansionAndNameFromVelarixItems) {
             EXPECT_THAT(read.Structure->Notes[0], HasSubstr(c.note));
             EXPECT_THAT(read.Structure->Notes[0], HasSubstr("read as 0"));
         }
+    }
+}
+
+// B or U = B / (8 pi^2) of each site, carried to every atom the site expands to, with the
+// temperature of the measurement; sites without a usable value keep none.
+TEST(CifFile, TakesEachSitesIsotropicDisplacementWithItsTemperature) {
+    const std::string sites = "_space_group_name_H-M_alt 'F m -3 m'\n" + SITES_HEAD;
+    const double u = 0.01 * 8 * std::numbers::pi * std::numbers::pi;
+    const struct {
+        std::string items, column, na, cl;
+        double naB, clB, temperature;
+        const char* source;  // part of the source text, or nothing when no site has a factor
+    } cases[] = {
+        {"_diffrn_ambient_temperature 100\n", "_atom_site_U_iso_or_equiv\n", "0.01", "0.02", u, 2 * u, 100,
+         "_atom_site_U_iso_or_equiv, at 100 K from _diffrn_ambient_temperature"},
+        {"_cell_measurement_temperature 295\n", "_atom_site_B_iso_or_equiv\n", "1.5", "?", 1.5, 0, 295,
+         "at 295 K from _cell_measurement_temperature"},
+        {"_diffrn_ambient_temperature 90\n_velarix_displacement_temperature 293\n", "_atom_site_B_iso_or_equiv\n",
+         "0.6", "0.7", 0.6, 0.7, 293, "from _velarix_displacement_temperature"},
+        {"", "_atom_site_B_iso_or_equiv\n", "0.5", "0.5", 0.5, 0.5, 293.15, "taken as room temperature"},
+        // No displacement: fixed at 0, negative, absurd or not a number.
+        {"", "_atom_site_B_iso_or_equiv\n", "0", "-0.2", 0, 0, 0, nullptr},
+        {"", "_atom_site_U_iso_or_equiv\n", "2", "x", 0, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items + c.column);
+        const CifReadResult read = ReadText("data_b\n" + c.items + CELL + sites + c.column + "Na1 Na 0 0 0 " + c.na +
+                                            "\nCl1 Cl 0.5 0.5 0.5 " + c.cl + "\n");
+        ASSERT_TRUE(read.Structure) << read.Problem;
+        const StructureRecord& record = read.Structure->Record;
+        ASSERT_EQ(record.Atoms.size(), 8u);
+        for (const AtomSite& atom : record.Atoms) {
+            const double b = atom.AtomicNumber == SODIUM ? c.naB : c.clB;
+            EXPECT_NEAR(atom.DisplacementB, b, 1e-12);
+            EXPECT_EQ(atom.DisplacementTemperature, b > 0 ? c.temperature : 0);
+        }
+        if (c.source == nullptr) EXPECT_EQ(read.Structure->TemperatureFactorSource, "");
+        else EXPECT_THAT(read.Structure->TemperatureFactorSource, HasSubstr(c.source));
+        EXPECT_TRUE(read.Structure->Notes.empty());
     }
 }
 
