@@ -221,14 +221,17 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
             settings.Seed = seed;
             settings.Global = globalSearch;
 
-            const ElementTables& tables = services.Tables();
+            const std::shared_ptr<const ElementTables> held = services.Tables();
+            const ElementTables& tables = *held;
+            std::shared_ptr<const ChantlerTables> chantlerHeld;
+            const AnomalousChoice choice = services.Anomalous(anomalous, chantlerHeld);
             Collector messages;
             StackDescription description;
             const std::optional<CompositionStack> stack =
                 LoadCompositionStack(tables, stackPath, services.DataFolder(), messages, &problem, &description);
             if (!stack) services.Refuse(problem);
             const std::unique_ptr<ReflectivityFit> fit =
-                ReflectivityFit::Prepare(tables, description, *stack, energyKev, services.Anomalous(anomalous),
+                ReflectivityFit::Prepare(tables, description, *stack, energyKev, choice,
                                          measured, settings, messages, &problem);
             if (!fit) services.Refuse(problem);
             FitResult result;
