@@ -25,54 +25,26 @@ struct FitArguments {
 
 std::optional<std::string> ParseFitArguments(std::span<const std::string_view> args, FitArguments& fit) {
     fit.Rest.push_back("rocking");
+    const FitOptionTargets shared{fit.Scan,   fit.Settings.Vary,            fit.Settings.Fix,
+                                  fit.Settings.Range, fit.Output, fit.Settings.PoissonWeighted,
+                                  fit.Settings.Global, fit.Settings.Seed};
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--") {
             fit.Rest.insert(fit.Rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
             break;
         }
-        bool matched = false;
-        if (auto problem = ReadScanFileOption(args, i, fit.Scan, &matched); matched) {
+        if (auto problem = ReadSharedFitOption(args, i, shared)) {
             if (!problem->empty()) return problem;
             continue;
         }
-        if (arg == "--poisson") {
-            fit.Settings.PoissonWeighted = true;
-            continue;
-        }
-        if (arg == "--local-only") {
-            fit.Settings.Global = false;
-            continue;
-        }
-        const bool ours = arg == "--measured" || arg == "--vary" || arg == "--fix" || arg == "--range" ||
-                          arg == "--output" || arg == "--monochromator" || arg == "--seed";
-        if (!ours) {
+        if (arg != "--monochromator") {
             if (arg == "--energy" || arg == "--wavelength") fit.EnergyGiven = true;
             fit.Rest.push_back(arg);
             continue;
         }
         if (i + 1 >= args.size()) return "option " + std::string(arg) + " needs a value";
-        const std::string value(args[++i]);
-        if (arg == "--measured") {
-            if (!fit.Scan.Path.empty()) return std::string("only one --measured, please");
-            if (value.empty()) return std::string("the scan file name is empty");
-            fit.Scan.Path = value;
-        } else if (arg == "--vary") {
-            fit.Settings.Vary.push_back(value);
-        } else if (arg == "--fix") {
-            fit.Settings.Fix.push_back(value);
-        } else if (arg == "--range") {
-            fit.Settings.Range = value;
-        } else if (arg == "--output") {
-            if (value.empty()) return std::string("the output file name is empty");
-            fit.Output = value;
-        } else if (arg == "--monochromator") {
-            fit.Settings.Monochromator = value;
-        } else {
-            const std::optional<int> seed = ReadWholeInteger(value);
-            if (!seed || *seed < 0) return "--seed takes a whole number from 0, not \"" + value + "\"";
-            fit.Settings.Seed = static_cast<unsigned>(*seed);
-        }
+        fit.Settings.Monochromator = std::string(args[++i]);
     }
     if (fit.Scan.Path.empty()) return std::string("--measured FILE is missing");
     return std::nullopt;
@@ -84,6 +56,45 @@ void AppendCell(std::string& text, std::optional<double> value) {
 }
 
 }  // namespace
+
+std::optional<std::string> ReadSharedFitOption(std::span<const std::string_view> args, std::size_t& i,
+                                               const FitOptionTargets& into) {
+    const std::string_view arg = args[i];
+    bool matched = false;
+    if (auto problem = ReadScanFileOption(args, i, into.Scan, &matched); matched) return problem;
+    if (arg == "--poisson") {
+        into.Poisson = true;
+        return std::string();
+    }
+    if (arg == "--local-only") {
+        into.Global = false;
+        return std::string();
+    }
+    const bool ours = arg == "--measured" || arg == "--vary" || arg == "--fix" || arg == "--range" ||
+                      arg == "--output" || arg == "--seed";
+    if (!ours) return std::nullopt;
+    if (i + 1 >= args.size()) return "option " + std::string(arg) + " needs a value";
+    const std::string value(args[++i]);
+    if (arg == "--measured") {
+        if (!into.Scan.Path.empty()) return std::string("only one --measured, please");
+        if (value.empty()) return std::string("the scan file name is empty");
+        into.Scan.Path = value;
+    } else if (arg == "--vary") {
+        into.Vary.push_back(value);
+    } else if (arg == "--fix") {
+        into.Fix.push_back(value);
+    } else if (arg == "--range") {
+        into.Range = value;
+    } else if (arg == "--output") {
+        if (value.empty()) return std::string("the output file name is empty");
+        into.Output = value;
+    } else {
+        const std::optional<int> seed = ReadWholeInteger(value);
+        if (!seed || *seed < 0) return "--seed takes a whole number from 0, not \"" + value + "\"";
+        into.Seed = static_cast<unsigned>(*seed);
+    }
+    return std::string();
+}
 
 void WriteFitTable(const std::vector<FitParameter>& start, const FitResult& result, Output& out, Reporter& messages) {
     std::string& text = out.Text();

@@ -27,24 +27,17 @@ struct ReflectivityFitArguments {
 };
 
 std::optional<std::string> Parse(std::span<const std::string_view> args, ReflectivityFitArguments& fit) {
+    const FitOptionTargets shared{fit.Scan,   fit.Settings.Vary,            fit.Settings.Fix,
+                                  fit.Settings.Range, fit.Output, fit.Settings.PoissonWeighted,
+                                  fit.Settings.Global, fit.Settings.Seed};
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view arg = args[i];
-        bool matched = false;
-        if (auto problem = ReadScanFileOption(args, i, fit.Scan, &matched); matched) {
+        if (auto problem = ReadSharedFitOption(args, i, shared)) {
             if (!problem->empty()) return problem;
             continue;
         }
-        if (arg == "--poisson") {
-            fit.Settings.PoissonWeighted = true;
-            continue;
-        }
-        if (arg == "--local-only") {
-            fit.Settings.Global = false;
-            continue;
-        }
-        const bool known = arg == "--reflectivity" || arg == "--measured" || arg == "--vary" || arg == "--fix" ||
-                           arg == "--range" || arg == "--output" || arg == "--seed" || arg == "--footprint" ||
-                           arg == "--resolution" || arg == "--energy" || arg == "--anomalous";
+        const bool known = arg == "--reflectivity" || arg == "--footprint" || arg == "--resolution" ||
+                           arg == "--energy" || arg == "--anomalous";
         if (!known)
             return arg.size() > 1 && arg.front() == '-' ? "fit --reflectivity: unknown option " + std::string(arg)
                                                         : "unexpected argument \"" + std::string(arg) + "\"";
@@ -55,19 +48,6 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Reflect
             if (!fit.StackPath.empty()) return std::string("only one --reflectivity, please");
             if (value.empty()) return std::string("the stack file name is empty");
             fit.StackPath = value;
-        } else if (arg == "--measured") {
-            if (!fit.Scan.Path.empty()) return std::string("only one --measured, please");
-            if (value.empty()) return std::string("the scan file name is empty");
-            fit.Scan.Path = value;
-        } else if (arg == "--vary") {
-            fit.Settings.Vary.push_back(value);
-        } else if (arg == "--fix") {
-            fit.Settings.Fix.push_back(value);
-        } else if (arg == "--range") {
-            fit.Settings.Range = value;
-        } else if (arg == "--output") {
-            if (value.empty()) return std::string("the output file name is empty");
-            fit.Output = value;
         } else if (arg == "--footprint") {
             const std::optional<std::pair<double, double>> footprint = ReadFootprint(value, &why);
             if (!footprint) return why;
@@ -80,14 +60,10 @@ std::optional<std::string> Parse(std::span<const std::string_view> args, Reflect
         } else if (arg == "--energy") {
             fit.EnergyKev = ReadOpticsEnergy(value, &why);
             if (!fit.EnergyKev) return why;
-        } else if (arg == "--anomalous") {
+        } else {
             const std::optional<AnomalousSource> source = AnomalousSourceFromKeyword(value);
             if (!source) return "--anomalous is cl or chantler, not \"" + value + "\"";
             fit.Anomalous = *source;
-        } else {
-            const std::optional<int> seed = ReadWholeInteger(value);
-            if (!seed || *seed < 0) return "--seed takes a whole number from 0, not \"" + value + "\"";
-            fit.Settings.Seed = static_cast<unsigned>(*seed);
         }
     }
     if (fit.Scan.Path.empty()) return std::string("--measured FILE is missing");

@@ -633,6 +633,17 @@ def fit_stack(stack, measured, hkl, vary=(), fix=(), range=None, scan=1, axis=No
     if output is not None:
         _core.write_stack_text(os.fspath(output), result["stack_text"])
     return dict(result)
+def _footprint(footprint):
+    """(sample length, beam width) in mm as floats, or None."""
+    if footprint is None:
+        return None
+    try:
+        length, width = footprint
+    except (TypeError, ValueError):
+        raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
+    return (_float("footprint", length), _float("footprint", width))
+
+
 def fit_reflectivity(stack, measured, vary=(), fix=(), range=None, scan=1, axis=None, resolution=0.0,
                      footprint=None, poisson=False, seed=1, global_search=True, energy=None, anomalous="cl",
                      output=None):
@@ -657,13 +668,7 @@ def fit_reflectivity(stack, measured, vary=(), fix=(), range=None, scan=1, axis=
     where none stands out; with a single film whose thickness varies without bounds it is
     that thickness's start. ``output`` also writes the fitted stack file.
     """
-    area = None
-    if footprint is not None:
-        try:
-            length, width = footprint
-        except (TypeError, ValueError):
-            raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
-        area = (_float("footprint", length), _float("footprint", width))
+    area = _footprint(footprint)
     _ensure_data()
     result = _core.fit_reflectivity(os.fspath(stack), os.fspath(measured), [str(v) for v in vary],
                                     [str(f) for f in fix], None if range is None else str(range), int(scan),
@@ -691,13 +696,7 @@ def reflectivity(stack, x=None, axis="2theta", energy=None, resolution=0.0, foot
     Returns a dict of arrays: the axis (named as ``axis``) and reflectivity.
     """
     points = None if x is None else _np.atleast_1d(_np.asarray(x, dtype=float)).tolist()
-    area = None
-    if footprint is not None:
-        try:
-            length, width = footprint
-        except (TypeError, ValueError):
-            raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
-        area = (_float("footprint", length), _float("footprint", width))
+    area = _footprint(footprint)
     _ensure_data()
     result = _core.reflectivity(os.fspath(stack), points, str(axis), _optional_float("energy", energy),
                                 _float("resolution", resolution), area, _float("scale", scale),

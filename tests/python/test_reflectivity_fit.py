@@ -46,7 +46,8 @@ def test_fit_reflectivity_gives_the_fit_velarix_calc_prints(films):
     assert [r[0] for r in table] == fit["name"] == ["scale", "background", "zero", "resolution"] + vary
     for row, value in zip(table, fit["value"]):
         assert value == pytest.approx(float(row[2]), rel=1e-5, abs=1e-8), row
-    assert ["# fringe thickness", f"{fit['fringe_thickness']}"[:6]] == [rows[-1][0][:18], rows[-1][0][19:25]]
+    assert rows[-1][0].startswith("# fringe thickness ") and rows[-1][0].endswith(" nm")
+    assert float(rows[-1][0].split()[3]) == pytest.approx(fit["fringe_thickness"], rel=1e-7)
     assert fit["fringe_thickness"] == pytest.approx(25, rel=0.02)
     assert fit["value"][4:] == pytest.approx([25, 16.6, 0.5], rel=1e-3, abs=1e-3)
     assert fit["value"][2] == pytest.approx(0.01, abs=1e-4)
