@@ -2,7 +2,9 @@
 // with its thickness, density and roughness varied (15 values, and scale, background, zero),
 // to a 1,000-point curve of 2theta 0.1 to 8 degrees with counting noise, started with every
 // thickness 10 % off, every density 5 % off and every roughness 0.1 nm off (target below 2 s on
-// two cores). Wall-clock time; the fit runs on one thread.
+// two cores). Wall-clock time; the fit runs on one thread. Counters: the curves worked out, the
+// reduced chi-square, each film's fitted thickness (t1..t5) and the worst relative thickness
+// error (the 2 nm SiO2 on Si, nearly without contrast, is the one the points hardly fix).
 
 #include <cstdlib>
 #include <memory>
@@ -87,6 +89,7 @@ void BM_FitFiveFilms(benchmark::State& state) {
             const double fitted = result.Parameters[FIRST_LAYER_PARAMETER + 3 * f].Value;
             const double wanted = truth->Films[f].ThicknessNm;
             worstThickness = std::max(worstThickness, std::abs(fitted - wanted) / wanted);
+            state.counters["t" + std::to_string(f + 1)] = fitted;
         }
     }
     state.counters["curves"] = static_cast<double>(evaluations);
