@@ -90,6 +90,10 @@ std::optional<ReflectingStack> OpticsOfStack(const ElementTables& tables, const 
         if (!constants) return std::nullopt;
         optics.push_back(*constants);
     }
+    return ReflectingStackOf(stack, optics);
+}
+
+ReflectingStack ReflectingStackOf(const CompositionStack& stack, const std::vector<OpticalConstants>& optics) {
     ReflectingStack reflecting;
     reflecting.Substrate = optics.at(0);
     reflecting.SubstrateRoughnessNm = stack.SubstrateRoughnessNm;

@@ -205,12 +205,7 @@ std::unique_ptr<ReflectivityFit> ReflectivityFit::Prepare(const ElementTables& t
 }
 
 ReflectingStack ReflectivityFit::StackFor(std::span<const double> values) const {
-    ReflectingStack reflecting;
-    reflecting.Substrate = optics_.at(0);
-    reflecting.SubstrateRoughnessNm = stack_.SubstrateRoughnessNm;
-    reflecting.Films.reserve(stack_.Films.size());
-    for (const CompositionFilm& film : stack_.Films)
-        reflecting.Films.push_back({optics_.at(film.Material), film.ThicknessNm, film.RoughnessNm});
+    ReflectingStack reflecting = ReflectingStackOf(stack_, optics_);
     auto scaled = [](OpticalConstants& optics, double ratio) {
         optics.Delta *= ratio;
         optics.Beta *= ratio;
