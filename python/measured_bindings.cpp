@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -52,6 +53,26 @@ public:
     void Report(const Message& message) override { Texts.push_back(message.Text); }
     std::vector<std::string> Texts;
 };
+
+// The fit run without the interpreter lock, its fitted values and its curve at x; refused
+// when either fails.
+template <class Fit>
+std::tuple<FitResult, std::vector<double>, std::vector<double>> RunWithoutLock(const Fit& fit,
+                                                                                const std::vector<double>& x,
+                                                                                const ModuleServices& services) {
+    FitResult result;
+    std::vector<double> values, curve;
+    bool curveMade = false;
+    {
+        py::gil_scoped_release release;
+        result = fit.Run(fit.DefaultOptions());
+        for (const FitParameter& p : result.Parameters) values.push_back(p.Value);
+        curveMade = result.Problem.empty() && fit.Curve(values, x, curve);
+    }
+    if (!result.Problem.empty()) services.Refuse(result.Problem);
+    if (!curveMade) services.Refuse("the fitted curve could not be worked out");
+    return {std::move(result), std::move(values), std::move(curve)};
+}
 
 // The table every fit returns: name, varied, start, value, sigma, min, max, correlations and
 // the summary.
@@ -167,17 +188,7 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
             const std::unique_ptr<StackFit> fit =
                 StackFit::Prepare(tables, *source, reflection, measured, settings, messages, &problem);
             if (!fit) services.Refuse(problem);
-            FitResult result;
-            std::vector<double> values, curve;
-            bool curveMade = false;
-            {
-                py::gil_scoped_release release;
-                result = fit->Run(fit->DefaultOptions());
-                for (const FitParameter& p : result.Parameters) values.push_back(p.Value);
-                curveMade = result.Problem.empty() && fit->Curve(values, fit->Scan().Offsets, curve);
-            }
-            if (!result.Problem.empty()) services.Refuse(result.Problem);
-            if (!curveMade) services.Refuse("the fitted curve could not be worked out");
+            const auto [result, values, curve] = RunWithoutLock(*fit, fit->Scan().Offsets, services);
 
             py::dict out = FitTable(result, fit->Parameters());
             out["offset"] = Array(fit->Scan().Offsets);
@@ -234,17 +245,7 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
                 ReflectivityFit::Prepare(tables, description, *stack, energyKev, choice,
                                          measured, settings, messages, &problem);
             if (!fit) services.Refuse(problem);
-            FitResult result;
-            std::vector<double> values, curve;
-            bool curveMade = false;
-            {
-                py::gil_scoped_release release;
-                result = fit->Run(fit->DefaultOptions());
-                for (const FitParameter& p : result.Parameters) values.push_back(p.Value);
-                curveMade = result.Problem.empty() && fit->Curve(values, fit->Data().X, curve);
-            }
-            if (!result.Problem.empty()) services.Refuse(result.Problem);
-            if (!curveMade) services.Refuse("the fitted curve could not be worked out");
+            const auto [result, values, curve] = RunWithoutLock(*fit, fit->Data().X, services);
             py::dict out = FitTable(result, fit->Parameters());
             out["axis"] = std::string(ReflectivityAxisName(fit->Axis()));
             out["x"] = Array(fit->Data().X);
