@@ -13,7 +13,7 @@
 namespace velarix {
 
 // Scans of a reflection: each point is a whole Calculate, and the Loop window holds every row.
-inline constexpr long long MAX_SCAN_POINTS = 100'000;
+inline constexpr long long MAX_SWEEP_POINTS = 100'000;
 // Cheap rows (atom tables, rocking curves): memory is the only limit.
 inline constexpr long long MAX_TABLE_POINTS = 10'000'000;
 
@@ -28,9 +28,9 @@ struct RangeRule {
     long long MaxPoints = MAX_TABLE_POINTS;
 };
 
-inline constexpr RangeRule SCAN_ENERGY_RANGE{0, false, "must be positive (keV)", "energies", MAX_SCAN_POINTS};
+inline constexpr RangeRule SCAN_ENERGY_RANGE{0, false, "must be positive (keV)", "energies", MAX_SWEEP_POINTS};
 inline constexpr RangeRule SCAN_TEMPERATURE_RANGE{MIN_CRYSTAL_TEMPERATURE, true, "must be at least 1e-6 K",
-                                                  "temperatures", MAX_SCAN_POINTS};
+                                                  "temperatures", MAX_SWEEP_POINTS};
 inline constexpr RangeRule ATOM_ENERGY_RANGE{0, false, "must be positive (keV)", "energies", MAX_TABLE_POINTS};
 // Offsets from the Bragg angle or energy may have either sign; where they may go depends on
 // the reflection and is checked with it.

@@ -239,7 +239,7 @@ void CLoopDlg::BuildLayout() {
     energyStep_->setObjectName(QStringLiteral("energyStep"));
     energyPoints_ = new QSpinBox(energyPage);
     energyPoints_->setObjectName(QStringLiteral("energyPoints"));
-    energyPoints_->setRange(1, static_cast<int>(MAX_SCAN_POINTS));
+    energyPoints_->setRange(1, static_cast<int>(MAX_SWEEP_POINTS));
     energyPoints_->setValue(DEFAULT_SCAN_POINTS);
     for (QLineEdit* edit : {energyFrom_, energyTo_})
         connect(edit, &QLineEdit::textEdited, this, [this] { energyRangeEdited_ = true; });

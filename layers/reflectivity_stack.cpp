@@ -90,6 +90,10 @@ std::optional<ReflectingStack> OpticsOfStack(const ElementTables& tables, const 
         if (!constants) return std::nullopt;
         optics.push_back(*constants);
     }
+    return ReflectingStackOf(stack, optics);
+}
+
+ReflectingStack ReflectingStackOf(const CompositionStack& stack, const std::vector<OpticalConstants>& optics) {
     ReflectingStack reflecting;
     reflecting.Substrate = optics.at(0);
     reflecting.SubstrateRoughnessNm = stack.SubstrateRoughnessNm;
@@ -101,7 +105,8 @@ std::optional<ReflectingStack> OpticsOfStack(const ElementTables& tables, const 
 
 std::optional<CompositionStack> LoadCompositionStack(const ElementTables& tables, const std::string& path,
                                                      const std::filesystem::path& programFolder,
-                                                     Reporter& messages, std::string* problem) {
+                                                     Reporter& messages, std::string* problem,
+                                                     StackDescription* description) {
     const StackReadResult read = ReadStackFile(path);
     if (!read.Stack) {
         if (problem != nullptr) *problem = read.Problem;
@@ -113,6 +118,7 @@ std::optional<CompositionStack> LoadCompositionStack(const ElementTables& tables
     std::string why;
     std::optional<CompositionStack> stack = ResolveCompositionStack(tables, *read.Stack, lookup, &why);
     if (!stack && problem != nullptr) *problem = path + ": " + why;
+    if (stack && description != nullptr) *description = *read.Stack;
     return stack;
 }
 

@@ -48,10 +48,15 @@ std::optional<ReflectingStack> OpticsOfStack(const ElementTables& tables, const 
                                              double energyKev, const AnomalousChoice& anomalous, Reporter& reporter,
                                              std::string* problem);
 
+// The stack with each of its materials' indices (optics[i] of stack.Materials[i]).
+ReflectingStack ReflectingStackOf(const CompositionStack& stack, const std::vector<OpticalConstants>& optics);
+
 // A stack file read and resolved as velarix-calc and the Python module take it (library names
-// found from the program's folder, structure files relative to the stack file's folder).
+// found from the program's folder, structure files relative to the stack file's folder); the
+// file's description into *description where asked.
 std::optional<CompositionStack> LoadCompositionStack(const ElementTables& tables, const std::string& path,
                                                      const std::filesystem::path& programFolder,
-                                                     Reporter& messages, std::string* problem);
+                                                     Reporter& messages, std::string* problem,
+                                                     StackDescription* description = nullptr);
 
 }  // namespace velarix

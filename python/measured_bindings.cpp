@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include <pybind11/numpy.h>
@@ -16,6 +17,9 @@
 #include "layers/stack_file.h"
 #include "layers/stack_loading.h"
 #include "measured/scan_file.h"
+#include "layers/optics_request.h"
+#include "layers/reflectivity_stack.h"
+#include "requests/reflectivity_fit.h"
 #include "requests/stack_fit.h"
 
 namespace py = pybind11;
@@ -49,6 +53,62 @@ public:
     void Report(const Message& message) override { Texts.push_back(message.Text); }
     std::vector<std::string> Texts;
 };
+
+// The fit run without the interpreter lock, its fitted values and its curve at x; refused
+// when either fails.
+template <class Fit>
+std::tuple<FitResult, std::vector<double>, std::vector<double>> RunWithoutLock(const Fit& fit,
+                                                                                const std::vector<double>& x,
+                                                                                const ModuleServices& services) {
+    FitResult result;
+    std::vector<double> values, curve;
+    bool curveMade = false;
+    {
+        py::gil_scoped_release release;
+        result = fit.Run(fit.DefaultOptions());
+        for (const FitParameter& p : result.Parameters) values.push_back(p.Value);
+        curveMade = result.Problem.empty() && fit.Curve(values, x, curve);
+    }
+    if (!result.Problem.empty()) services.Refuse(result.Problem);
+    if (!curveMade) services.Refuse("the fitted curve could not be worked out");
+    return {std::move(result), std::move(values), std::move(curve)};
+}
+
+// The table every fit returns: name, varied, start, value, sigma, min, max, correlations and
+// the summary.
+py::dict FitTable(const FitResult& result, const std::vector<FitParameter>& start) {
+    py::list names, varied, sigma, minimum, maximum;
+    std::vector<double> starts, value;
+    for (std::size_t i = 0; i < result.Parameters.size(); ++i) {
+        const FitParameter& p = result.Parameters[i];
+        names.append(p.Name);
+        varied.append(p.Varied);
+        starts.push_back(start[i].Value);
+        value.push_back(p.Value);
+        sigma.append(result.Sigma[i] ? py::object(py::float_(*result.Sigma[i])) : py::object(py::none()));
+        minimum.append(p.Varied ? py::object(py::float_(p.Min)) : py::object(py::none()));
+        maximum.append(p.Varied ? py::object(py::float_(p.Max)) : py::object(py::none()));
+    }
+    py::list correlations;
+    for (const FitCorrelation& c : result.Correlations)
+        correlations.append(py::make_tuple(result.Parameters[c.First].Name,
+                                           result.Parameters[c.Second].Name, c.Value));
+    py::dict out;
+    out["name"] = names;
+    out["varied"] = varied;
+    out["start"] = Array(starts);
+    out["value"] = Array(value);
+    out["sigma"] = sigma;
+    out["min"] = minimum;
+    out["max"] = maximum;
+    out["correlations"] = correlations;
+    out["cost"] = result.Cost;
+    out["reduced_chi_square"] = result.ReducedChiSquare;
+    out["points"] = result.Points;
+    out["evaluations"] = result.Evaluations;
+    out["seconds"] = result.Seconds;
+    return out;
+}
 
 }  // namespace
 
@@ -128,48 +188,9 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
             const std::unique_ptr<StackFit> fit =
                 StackFit::Prepare(tables, *source, reflection, measured, settings, messages, &problem);
             if (!fit) services.Refuse(problem);
-            FitResult result;
-            std::vector<double> values, curve;
-            bool curveMade = false;
-            {
-                py::gil_scoped_release release;
-                result = fit->Run(fit->DefaultOptions());
-                for (const FitParameter& p : result.Parameters) values.push_back(p.Value);
-                curveMade = result.Problem.empty() && fit->Curve(values, fit->Scan().Offsets, curve);
-            }
-            if (!result.Problem.empty()) services.Refuse(result.Problem);
-            if (!curveMade) services.Refuse("the fitted curve could not be worked out");
+            const auto [result, values, curve] = RunWithoutLock(*fit, fit->Scan().Offsets, services);
 
-            py::list names, varied, sigma, minimum, maximum;
-            std::vector<double> start, value;
-            for (std::size_t i = 0; i < result.Parameters.size(); ++i) {
-                const FitParameter& p = result.Parameters[i];
-                names.append(p.Name);
-                varied.append(p.Varied);
-                start.push_back(fit->Parameters()[i].Value);
-                value.push_back(p.Value);
-                sigma.append(result.Sigma[i] ? py::object(py::float_(*result.Sigma[i])) : py::object(py::none()));
-                minimum.append(p.Varied ? py::object(py::float_(p.Min)) : py::object(py::none()));
-                maximum.append(p.Varied ? py::object(py::float_(p.Max)) : py::object(py::none()));
-            }
-            py::list correlations;
-            for (const FitCorrelation& c : result.Correlations)
-                correlations.append(py::make_tuple(result.Parameters[c.First].Name,
-                                                   result.Parameters[c.Second].Name, c.Value));
-            py::dict out;
-            out["name"] = names;
-            out["varied"] = varied;
-            out["start"] = Array(start);
-            out["value"] = Array(value);
-            out["sigma"] = sigma;
-            out["min"] = minimum;
-            out["max"] = maximum;
-            out["correlations"] = correlations;
-            out["cost"] = result.Cost;
-            out["reduced_chi_square"] = result.ReducedChiSquare;
-            out["points"] = result.Points;
-            out["evaluations"] = result.Evaluations;
-            out["seconds"] = result.Seconds;
+            py::dict out = FitTable(result, fit->Parameters());
             out["offset"] = Array(fit->Scan().Offsets);
             out["measured"] = Array(fit->Scan().Intensity);
             out["curve"] = Array(curve);
@@ -183,6 +204,64 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
         py::arg("poisson") = false, py::arg("seed") = 1u, py::arg("global_search") = true,
         py::arg("energy") = py::none(), py::arg("wavelength") = py::none(), py::arg("temperature") = 293.15, py::arg("incidence") = "low",
         py::arg("scan_kind") = "omega-2theta", py::arg("anomalous") = "cl");
+
+    m.def(
+        "fit_reflectivity",
+        [services](const std::string& stackPath, const std::string& measuredPath, std::vector<std::string> vary,
+                   std::vector<std::string> fix, std::optional<std::string> range, int scan,
+                   std::optional<std::string> axis, double resolution,
+                   std::optional<std::pair<double, double>> footprint, bool poisson, unsigned seed,
+                   bool globalSearch, std::optional<double> energy, const std::string& anomalous) {
+            const MeasuredScan measured = ReadScan(measuredPath, scan, axis, services);
+            std::string problem;
+            const double energyKev = energy ? *energy : FitEnergyKev(measured, DEFAULT_OPTICS_ENERGY_KEV);
+            if (!ReadOpticsEnergy(FormatG(energyKev, 17), &problem)) services.Refuse(problem);
+            if (!ReadReflectivityResolution(FormatG(resolution, 17), &problem)) services.Refuse(problem);
+            ReflectivityFitSettings settings;
+            if (footprint) {
+                if (!ReadFootprint(FormatG(footprint->first, 17) + ":" + FormatG(footprint->second, 17), &problem))
+                    services.Refuse(problem);
+                settings.SampleLengthMm = footprint->first;
+                settings.BeamWidthMm = footprint->second;
+            }
+            settings.Vary = std::move(vary);
+            settings.Fix = std::move(fix);
+            settings.Range = range.value_or("");
+            settings.ResolutionDegrees = resolution;
+            settings.PoissonWeighted = poisson;
+            settings.Seed = seed;
+            settings.Global = globalSearch;
+
+            const std::shared_ptr<const ElementTables> held = services.Tables();
+            const ElementTables& tables = *held;
+            std::shared_ptr<const ChantlerTables> chantlerHeld;
+            const AnomalousChoice choice = services.Anomalous(anomalous, chantlerHeld);
+            Collector messages;
+            StackDescription description;
+            const std::optional<CompositionStack> stack =
+                LoadCompositionStack(tables, stackPath, services.DataFolder(), messages, &problem, &description);
+            if (!stack) services.Refuse(problem);
+            const std::unique_ptr<ReflectivityFit> fit =
+                ReflectivityFit::Prepare(tables, description, *stack, energyKev, choice,
+                                         measured, settings, messages, &problem);
+            if (!fit) services.Refuse(problem);
+            const auto [result, values, curve] = RunWithoutLock(*fit, fit->Data().X, services);
+            py::dict out = FitTable(result, fit->Parameters());
+            out["axis"] = std::string(ReflectivityAxisName(fit->Axis()));
+            out["x"] = Array(fit->Data().X);
+            out["measured"] = Array(fit->Data().Y);
+            out["curve"] = Array(curve);
+            out["fringe_thickness"] = fit->FringeThicknessNm() ? py::object(py::float_(*fit->FringeThicknessNm()))
+                                                               : py::object(py::none());
+            out["stack_text"] = StackText(fit->FittedStack(values));
+            out["warnings"] = messages.Texts;
+            return out;
+        },
+        py::arg("stack"), py::arg("measured"), py::arg("vary") = std::vector<std::string>{},
+        py::arg("fix") = std::vector<std::string>{}, py::arg("range") = py::none(), py::arg("scan") = 1,
+        py::arg("axis") = py::none(), py::arg("resolution") = 0.0, py::arg("footprint") = py::none(),
+        py::arg("poisson") = false, py::arg("seed") = 1u, py::arg("global_search") = true,
+        py::arg("energy") = py::none(), py::arg("anomalous") = "cl");
 }
 
 }  // namespace velarix::python

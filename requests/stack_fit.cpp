@@ -19,52 +19,6 @@ constexpr double MIN_RESOLUTION_SPAN_ARCSEC = 100;
 // A wavelength of the file that differs from the one in use by more than this (relative) is warned about.
 constexpr double WAVELENGTH_TOLERANCE = 1e-4;
 
-struct NamedLayer {
-    std::size_t Group = 0, Layer = 0;
-};
-
-// Row (from 1, repeats written out) to the group and its layer; none past the last row.
-std::optional<NamedLayer> LayerOfRow(const StackDescription& stack, long long row) {
-    long long first = 1;
-    for (std::size_t g = 0; g < stack.Groups.size(); ++g) {
-        const StackGroupEntry& group = stack.Groups[g];
-        const long long size = static_cast<long long>(group.Layers.size());
-        const long long rows = size * group.Repeat;
-        if (row < first + rows) return NamedLayer{g, static_cast<std::size_t>((row - first) % size)};
-        first += rows;
-    }
-    return std::nullopt;
-}
-
-struct VarySpec {
-    std::string Name;
-    std::optional<double> Min, Max;
-};
-
-std::optional<VarySpec> ReadVarySpec(const std::string& text, std::string* problem) {
-    VarySpec spec;
-    const std::size_t equals = text.find('=');
-    spec.Name = text.substr(0, equals);
-    if (spec.Name.empty()) {
-        *problem = "--vary \"" + text + "\": the name is missing";
-        return std::nullopt;
-    }
-    if (equals == std::string::npos) return spec;
-    const std::string bounds = text.substr(equals + 1);
-    const std::size_t colon = bounds.find(':');
-    const std::optional<double> min =
-        colon == std::string::npos ? std::nullopt : ReadFiniteNumber(std::string_view(bounds).substr(0, colon));
-    const std::optional<double> max =
-        colon == std::string::npos ? std::nullopt : ReadFiniteNumber(std::string_view(bounds).substr(colon + 1));
-    if (!min || !max || !(*min < *max)) {
-        *problem = "--vary \"" + text + "\": the bounds are MIN:MAX, two numbers with MIN < MAX";
-        return std::nullopt;
-    }
-    spec.Min = min;
-    spec.Max = max;
-    return spec;
-}
-
 }  // namespace
 
 std::unique_ptr<StackFit> StackFit::Prepare(const ElementTables& tables, const StackSource& source,
@@ -133,15 +87,10 @@ std::unique_ptr<StackFit> StackFit::Prepare(const ElementTables& tables, const S
     const AlignedScan& aligned = fit->scan_;
     fit->data_ = {aligned.Offsets, aligned.Intensity, aligned.Errors};
     if (!settings.Range.empty()) {
-        const std::size_t colon = settings.Range.find(':');
-        const std::optional<double> a =
-            colon == std::string::npos ? std::nullopt : ReadFiniteNumber(std::string_view(settings.Range).substr(0, colon));
-        const std::optional<double> b =
-            colon == std::string::npos ? std::nullopt : ReadFiniteNumber(std::string_view(settings.Range).substr(colon + 1));
-        if (!a || !b || !(*a < *b))
-            return refuse("the fit range is A:B in arcsec with A < B, not \"" + settings.Range + "\"");
-        fit->objective_.RangeMin = *a;
-        fit->objective_.RangeMax = *b;
+        const std::optional<std::pair<double, double>> range = ReadFitRange(settings.Range, "arcsec", problem);
+        if (!range) return nullptr;
+        fit->objective_.RangeMin = range->first;
+        fit->objective_.RangeMax = range->second;
     }
     if (settings.PoissonWeighted && aligned.Errors.empty())
         return refuse("Poisson weights need the points' errors, and the scan has none");
@@ -151,50 +100,28 @@ std::unique_ptr<StackFit> StackFit::Prepare(const ElementTables& tables, const S
     const double peak = aligned.Kind == StackScanKind::Omega ? prepared->Substrate.PeakOmega
                                                              : prepared->Substrate.PeakOmegaTwoTheta;
     const double zero = AutomaticZero(aligned, peak);
-    std::vector<double> sorted = aligned.Intensity;
-    std::sort(sorted.begin(), sorted.end());
-    const double strongest = sorted.back();
-    const std::size_t tenth = std::max<std::size_t>(1, sorted.size() / 10);
-    double background = 0;
-    for (std::size_t i = 0; i < tenth; ++i) background += sorted[i];
-    background /= static_cast<double>(tenth);
     std::vector<double> shifted(aligned.Offsets);
     for (double& offset : shifted) offset -= zero;
     const std::vector<double> reflectivity = ComputeStackCurve(*prepared, aligned.Kind, shifted);
     double simulated = 0;
     for (const double r : reflectivity) simulated = std::max(simulated, r);
-    const double scale = simulated > 0 && strongest > 0 ? strongest / simulated : 1.0;
-    const double resolution = settings.ResolutionArcsec;
-
     auto& p = fit->parameters_;
-    p.push_back({"scale", scale, true, scale / 10, scale * 10});
-    p.push_back({"background", background, true, 0, std::max(background * 10, strongest * 1e-4)});
-    p.push_back({"zero", zero, true, zero - ZERO_SPAN_ARCSEC, zero + ZERO_SPAN_ARCSEC});
-    p.push_back({"resolution", resolution, false, 0,
-                 std::min(MAX_RESOLUTION_ARCSEC, std::max(3 * resolution, MIN_RESOLUTION_SPAN_ARCSEC))});
-    if (!(p[BACKGROUND_PARAMETER].Max > 0)) p[BACKGROUND_PARAMETER].Max = 1;
-
-    for (const std::string& name : settings.Fix) {
-        const auto found = std::find_if(p.begin(), p.end(), [&](const FitParameter& q) { return q.Name == name; });
-        if (found == p.end()) return refuse("--fix takes scale, background, zero or resolution, not \"" + name + "\"");
-        found->Varied = false;
-    }
+    p = SharedFitParameters(aligned.Intensity, simulated, zero, ZERO_SPAN_ARCSEC, settings.ResolutionArcsec,
+                            MIN_RESOLUTION_SPAN_ARCSEC, MAX_RESOLUTION_ARCSEC);
+    if (std::string fixProblem = FixSharedParameters(p, settings.Fix); !fixProblem.empty())
+        return refuse(std::move(fixProblem));
 
     for (const std::string& text : settings.Vary) {
         const std::optional<VarySpec> spec = ReadVarySpec(text, problem);
         if (!spec) return nullptr;
         std::size_t index = p.size();
-        const auto global = std::find_if(p.begin(), p.begin() + FIRST_LAYER_PARAMETER,
-                                         [&](const FitParameter& q) { return q.Name == spec->Name; });
-        if (global != p.begin() + FIRST_LAYER_PARAMETER) {
-            index = static_cast<std::size_t>(global - p.begin());
+        if (const std::optional<std::size_t> global = SharedParameterIndex(p, spec->Name)) {
+            index = *global;
         } else {
-            const std::size_t dot = spec->Name.find('.');
-            const std::optional<int> row =
-                dot == std::string::npos ? std::nullopt : ReadWholeInteger(std::string_view(spec->Name).substr(0, dot));
-            const std::string property = dot == std::string::npos ? std::string() : spec->Name.substr(dot + 1);
+            const std::optional<LayerParameterName> named = ReadLayerParameterName(spec->Name);
+            const std::string property = named ? named->Property : std::string();
             const bool known = property == "thickness" || property == "x" || property == "relaxation";
-            const int rowNumber = row.value_or(0);
+            const long long rowNumber = named ? named->Row : 0;
             if (rowNumber < 1 || !known)
                 return refuse("\"" + spec->Name +
                               "\" is no parameter: scale, background, zero, resolution, or L.thickness, L.x, "
@@ -239,21 +166,9 @@ std::unique_ptr<StackFit> StackFit::Prepare(const ElementTables& tables, const S
             fit->layers_.push_back(binding);
             index = p.size() - 1;
         }
-        FitParameter& parameter = p[index];
-        parameter.Varied = true;
-        if (spec->Min) {
-            if (index == SCALE_PARAMETER && !(*spec->Min > 0))
-                return refuse("\"" + text + "\": the scale's bounds are positive");
-            if (index == BACKGROUND_PARAMETER && *spec->Min < 0)
-                return refuse("\"" + text + "\": the background is not negative");
-            if (index == RESOLUTION_PARAMETER && (*spec->Min < 0 || *spec->Max > MAX_RESOLUTION_ARCSEC))
-                return refuse("\"" + text + "\": the resolution lies within 0.." + FormatNumber(MAX_RESOLUTION_ARCSEC));
-            parameter.Min = *spec->Min;
-            parameter.Max = *spec->Max;
-            if (parameter.Value < parameter.Min || parameter.Value > parameter.Max)
-                return refuse("\"" + text + "\": the start " + FormatNumber(parameter.Value) +
-                              " lies outside the bounds");
-        }
+        if (std::string boundsProblem = VaryParameter(p, index, *spec, text, MAX_RESOLUTION_ARCSEC);
+            !boundsProblem.empty())
+            return refuse(std::move(boundsProblem));
     }
     const FitObjective objective(fit->data_, {}, fit->objective_);
     if (objective.PointCount() == 0) return refuse("the fit range holds none of the scan's points");

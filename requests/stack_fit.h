@@ -34,6 +34,7 @@
 #include "fitting/least_squares_fit.h"
 #include "layers/stack_loading.h"
 #include "measured/measured_scan.h"
+#include "requests/fit_request.h"
 #include "requests/scan_alignment.h"
 
 namespace velarix {
@@ -107,9 +108,5 @@ private:
 // The photon energy of a fit where none is asked for: that of the scan's wavelength (as its
 // tidied text reads, the way velarix-calc and the windows read an energy), else the default one.
 double FitEnergyKev(const MeasuredScan& scan, double defaultKev);
-
-// The indices of the global parameters in the table.
-inline constexpr std::size_t SCALE_PARAMETER = 0, BACKGROUND_PARAMETER = 1, ZERO_PARAMETER = 2,
-                             RESOLUTION_PARAMETER = 3, FIRST_LAYER_PARAMETER = 4;
 
 }  // namespace velarix

@@ -32,7 +32,7 @@ from . import _core
 
 __all__ = [
     "VelarixError", "VelarixWarning", "Structure", "ReflectionTable", "read_structure", "crystal", "crystals",
-    "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers", "read_scan", "fit_stack",
+    "atom", "edges", "set_data_file", "data_file", "stack_rocking_curve", "stack_layers", "read_scan", "fit_stack", "fit_reflectivity",
     "reflectivity", "transmission", "transmission_thickness", "transmission_energies",
 ]
 
@@ -633,6 +633,54 @@ def fit_stack(stack, measured, hkl, vary=(), fix=(), range=None, scan=1, axis=No
     if output is not None:
         _core.write_stack_text(os.fspath(output), result["stack_text"])
     return dict(result)
+def _footprint(footprint):
+    """(sample length, beam width) in mm as floats, or None."""
+    if footprint is None:
+        return None
+    try:
+        length, width = footprint
+    except (TypeError, ValueError):
+        raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
+    return (_float("footprint", length), _float("footprint", width))
+
+
+def fit_reflectivity(stack, measured, vary=(), fix=(), range=None, scan=1, axis=None, resolution=0.0,
+                     footprint=None, poisson=False, seed=1, global_search=True, energy=None, anomalous="cl",
+                     output=None):
+    """A stack file's specular reflectivity fitted to a measured scan, as ``velarix-calc fit
+    --reflectivity``; the same fit for the same input.
+
+    ``measured`` is a scan file against 2θ or ω in degrees (``axis`` for a plain text file).
+    ``vary`` names the values to vary, each "NAME" or "NAME=MIN:MAX": scale, background, zero
+    (degrees of the scan's axis), resolution (FWHM, degrees of ω), or L.thickness (nm),
+    L.density (g/cm³), L.roughness (nm) with L a film's row as :func:`stack_layers` counts it
+    (from 1) and 0 the substrate. scale, background and zero vary by default; ``fix`` keeps
+    some of them at their starts. ``range`` "A:B" fits the points within those degrees.
+    ``footprint`` is (sample length, beam width) in mm. ``poisson`` weighs the points by their
+    Poisson errors; ``seed`` makes another repeatable search; ``global_search=False`` refines
+    from the start alone. The energy is that of the file's wavelength unless ``energy`` (keV)
+    gives one. The fit runs without the interpreter lock.
+
+    Returns the dict of :func:`fit_stack` (name, varied, start, value, sigma, min, max,
+    correlations, cost, reduced_chi_square, points, evaluations, seconds, measured, curve,
+    stack_text) with the points' axis ("2theta" or "omega") and x (degrees) in place of offset,
+    and fringe_thickness: the thickness (nm) the Fourier transform of the fringes shows, None
+    where none stands out; with a single film whose thickness varies without bounds it is
+    that thickness's start. ``output`` also writes the fitted stack file.
+    """
+    area = _footprint(footprint)
+    _ensure_data()
+    result = _core.fit_reflectivity(os.fspath(stack), os.fspath(measured), [str(v) for v in vary],
+                                    [str(f) for f in fix], None if range is None else str(range), int(scan),
+                                    None if axis is None else str(axis), _float("resolution", resolution), area,
+                                    bool(poisson), int(seed), bool(global_search),
+                                    _optional_float("energy", energy), str(anomalous))
+    _warn(result.pop("warnings"))
+    if output is not None:
+        _core.write_stack_text(os.fspath(output), result["stack_text"])
+    return dict(result)
+
+
 def reflectivity(stack, x=None, axis="2theta", energy=None, resolution=0.0, footprint=None, scale=1.0,
                  background=0.0, anomalous="cl"):
     """The specular X-ray reflectivity of a stack file's films, as ``velarix-calc reflectivity``.
@@ -648,13 +696,7 @@ def reflectivity(stack, x=None, axis="2theta", energy=None, resolution=0.0, foot
     Returns a dict of arrays: the axis (named as ``axis``) and reflectivity.
     """
     points = None if x is None else _np.atleast_1d(_np.asarray(x, dtype=float)).tolist()
-    area = None
-    if footprint is not None:
-        try:
-            length, width = footprint
-        except (TypeError, ValueError):
-            raise VelarixError(f"footprint is (sample length, beam width) in mm, not {footprint!r}") from None
-        area = (_float("footprint", length), _float("footprint", width))
+    area = _footprint(footprint)
     _ensure_data()
     result = _core.reflectivity(os.fspath(stack), points, str(axis), _optional_float("energy", energy),
                                 _float("resolution", resolution), area, _float("scale", scale),

@@ -137,5 +137,37 @@ TEST_F(FitCommandTest, RefusesWhatItCannotFit) {
     EXPECT_THAT(missing.Messages, HasSubstr("--measured FILE is missing"));
 }
 
+TEST_F(FitCommandTest, ReflectivityFitRefusesWhatItCannotFit) {
+    folder.Write("films.stack", "substrate Si roughness 0.3\nfilm SiO2 2.2 30 roughness 0.4\n");
+    folder.Write("xrr.txt", "2theta_deg intensity_cps\n0.2 1e6\n0.4 5e5\n0.8 1e4\n1.6 100\n");
+    struct Case {
+        std::vector<std::string> Extra;
+        int Status;
+        const char* Message;
+    };
+    const std::vector<Case> cases = {
+        {{"--vary", "2.density"}, EXIT_FAILED, "\"2.density\": the stack has no film 2"},
+        {{"--vary", "1.x"}, EXIT_FAILED, "\"1.x\" is no parameter"},
+        {{"--range", "2:1"}, EXIT_FAILED, "the fit range is A:B in degrees with A < B"},
+        {{"--footprint", "10"}, EXIT_USAGE, "SAMPLE_MM:BEAM_MM"},
+        {{"--resolution", "-1"}, EXIT_USAGE, "resolution"},
+        {{"--hkl", "0"}, EXIT_USAGE, "fit --reflectivity: unknown option --hkl"},
+        {{"--poisson"}, EXIT_FAILED, "Poisson weights need the points' errors"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"fit", "--reflectivity", folder.File("films.stack"), "--measured",
+                                         folder.File("xrr.txt")};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        const CalcRun run = Calc(args);
+        EXPECT_EQ(run.Status, c.Status) << c.Message;
+        EXPECT_THAT(run.Messages, HasSubstr(c.Message));
+    }
+    // An offset scan is no reflectivity curve.
+    const CalcRun offsets =
+        Calc({"fit", "--reflectivity", folder.File("films.stack"), "--measured", folder.File("scan.txt")});
+    EXPECT_EQ(offsets.Status, EXIT_FAILED);
+    EXPECT_THAT(offsets.Messages, HasSubstr("2theta or omega in degrees"));
+}
+
 }  // namespace
 }  // namespace velarix::cli
