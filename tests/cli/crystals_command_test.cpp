@@ -79,12 +79,17 @@ TEST_F(CrystalsCommand, ConvertWritesTheCrystalWithItsDebyeTemperatureAndExpansi
     ASSERT_TRUE(read.Record);
     EXPECT_EQ(read.Record->DebyeTemperature, 360);
     EXPECT_EQ(read.Record->ExpansionCoefficient, 5.73);
+    // The file keeps one Debye temperature: the atoms' own measured B are dropped, and said so.
+    EXPECT_THAT(run.Messages, HasSubstr("velarix-calc: \"" + folder.File("GaAs.struct") +
+                                        "\" keeps less than the structure holds"));
+    EXPECT_THAT(run.Messages, HasSubstr("Debye temperature 360 K for every atom"));
 
     // --debye-temperature still replaces the library's value.
     const test::CalcRun replaced =
         RunCalc({"convert", "--crystal", "GaAs", "--debye-temperature", "300", folder.File("x.struct")});
     ASSERT_EQ(replaced.Status, EXIT_DONE) << replaced.Messages;
     EXPECT_EQ(ReadStructureFile(folder.File("x.struct")).Record->DebyeTemperature, 300);
+    EXPECT_EQ(replaced.Messages, "");  // the typed value replaced the atoms' B: nothing is lost
 }
 
 TEST_F(CrystalsCommand, AnUnknownNameFailsWithTheClosestNames) {
