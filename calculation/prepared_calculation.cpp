@@ -63,8 +63,7 @@ PreparedCalculation::PreparedCalculation(const ElementTables& tables, const Crys
     // Calculate can run while the temperature box still holds what was typed (Enter does not
     // take the focus away); read it as the box would show it once tidied.
     const std::string temperature(temperatureText);
-    temperature_ = ParseNumber(temperature.c_str());
-    if (!(temperature_ >= MIN_CRYSTAL_TEMPERATURE)) temperature_ = MIN_CRYSTAL_TEMPERATURE;
+    temperature_ = CrystalTemperatureOf(ParseNumber(temperature.c_str()));
 
     const CrystalStructure& s = *structure;
     if (!CellAnglesFormCell(s.Alpha, s.Beta, s.Gamma)) {

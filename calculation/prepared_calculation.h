@@ -6,6 +6,7 @@
 // both show the same texts for the same inputs.
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,14 @@ inline constexpr int MAX_MILLER_INDEX = 999;
 
 // The smallest crystal temperature; the temperature box turns anything below it into this.
 inline constexpr double MIN_CRYSTAL_TEMPERATURE = 1e-6;  // K
+
+// The temperature that a typed value stands for: itself, or the smallest one for anything
+// below it, no number, or a number too large for a double ("1e999"), so that what the box
+// shows once tidied is always what is calculated.
+inline double CrystalTemperatureOf(double typed) {
+    return typed >= MIN_CRYSTAL_TEMPERATURE && typed <= std::numeric_limits<double>::max() ? typed
+                                                                                          : MIN_CRYSTAL_TEMPERATURE;
+}
 
 // The numbers behind the result fields of one reflection. The fields a calculation writes
 // are always the first ones in ResultField order: none, spacing and angle, or all.

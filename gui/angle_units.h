@@ -24,6 +24,12 @@ inline QString AngleUnitText(AngleUnit unit) {
     return unit == AngleUnit::Microradian ? QStringLiteral(u"µrad") : QStringLiteral("arcsec");
 }
 
+// The name of an exported table's offset column, which says its unit as velarix-calc's
+// offset_urad does: offset_arcsec, offset_urad.
+inline QString OffsetColumnName(AngleUnit unit) {
+    return QStringLiteral("offset_") + QLatin1String(OffsetUnitKeyword(unit));
+}
+
 // A field that holds an angle in one unit gets the same angle in the other; a field that holds no
 // finite number, or one too large to convert, is left as it is (and refused as typed).
 inline void ConvertAngleField(QLineEdit* field, AngleUnit from, AngleUnit to) {

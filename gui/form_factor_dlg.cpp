@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "base/number_format.h"
 #include "base/number_parse.h"
 #include "calculation/atom_table.h"
+#include "calculation/prepared_calculation.h"
 #include "core/cell_geometry.h"
 #include "core/element_symbols.h"
 #include "core/form_factor.h"
@@ -135,9 +135,12 @@ CFormFactorDlg::CFormFactorDlg(CMainDlg& mainWindow) : QDialog(&mainWindow), mai
     tabs_->addTab(energyPanel_, QStringLiteral("f\u2032 and f\u2033 against e&nergy"));
     tabs_->addTab(formFactorPanel_, QStringLiteral("f&0 against sin \u03b8/\u03bb"));
 
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(AddHelp(*this, FORM_FACTOR_HELP_PAGE), QDialogButtonBox::HelpRole);
-    QPushButton* closeButton = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
+    // Help on the left and Close on the right, as in the other tool windows.
+    auto* closeButton = new QPushButton(QStringLiteral("Close"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(AddHelp(*this, FORM_FACTOR_HELP_PAGE));
+    buttons->addStretch(1);
+    buttons->addWidget(closeButton);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     closeButton->setAutoDefault(false);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -145,7 +148,7 @@ CFormFactorDlg::CFormFactorDlg(CMainDlg& mainWindow) : QDialog(&mainWindow), mai
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(inputRow);
     layout->addWidget(tabs_, 1);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     resize(820, 600);
 
     connect(elementBox_, &QComboBox::activated, this, [this](int index) {
@@ -238,7 +241,8 @@ void CFormFactorDlg::Redraw() {
     double reflectionS = 0;
     const CrystalStructure* structure = inputs.Structure;
     if (structure != nullptr && structure->IsDefined() && !(inputs.H == 0 && inputs.K == 0 && inputs.L == 0)) {
-        const double temperature = ReadPositive(inputs.TemperatureText).value_or(REFERENCE_TEMPERATURE);
+        // As the main window calculates it: below 1e-6 K, or no number, stands for 1e-6 K.
+        const double temperature = CrystalTemperatureOf(ParseNumber(inputs.TemperatureText.c_str()));
         const CellGeometry cell =
             ComputeCellGeometry(structure->A, structure->B, structure->C, structure->Alpha, structure->Beta,
                                 structure->Gamma, structure->ExpansionCoefficient, temperature, inputs.H, inputs.K,
@@ -327,7 +331,8 @@ void CFormFactorDlg::DrawEnergies(const MainWindowInputs& inputs, double energyK
         if (edge.EnergyKev >= fromKev_ && edge.EnergyKev <= toKev_)
             panel.AddMarker(edge.EnergyKev, QString::fromStdString(edge.Shell));
     if (energyKev >= fromKev_ && energyKev <= toKev_)
-        panel.AddMarker(energyKev, QStringLiteral("E = ") + QString::number(energyKev, 'g', 6), true);
+        panel.AddMarker(energyKev, QStringLiteral("E = ") + QString::number(energyKev, 'g', 6) + QStringLiteral(" keV"),
+                        true);
     panel.Replot();
     panel.Plot()->xAxis->setRange(fromKev_, toKev_);
     // f' falls without bound towards each edge (the log term of the step of the cross

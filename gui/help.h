@@ -23,6 +23,8 @@ inline constexpr char FORM_FACTOR_HELP_PAGE[] = "form_factor.html";
 inline constexpr char ROCKING_CURVE_HELP_PAGE[] = "rocking_curve.html";
 inline constexpr char LOOP_HELP_PAGE[] = "loop.html";
 inline constexpr char LAYER_STACKS_HELP_PAGE[] = "layer_stacks.html";
+inline constexpr char STRUCTURE_FILES_HELP_PAGE[] = "structure_files.html";
+inline constexpr char CRYSTAL_LIBRARY_HELP_PAGE[] = "crystals.html";
 
 // The help file: Velarix.chm in the current directory when it is there (a copy of one's own
 // beside one's work), else beside the executable, where the build and the installation put

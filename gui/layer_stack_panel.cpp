@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,18 +17,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/file_replace.h"
 #include "base/number_format.h"
 #include "base/number_parse.h"
+#include "calculation/prepared_calculation.h"
 #include "calculation/value_range.h"
 #include "gui/input_fields.h"
 #include "gui/main_dlg.h"
 #include "gui/plot_panel.h"
 #include "gui/qt_support/message_box.h"
+#include "gui/structure_editor/modal_run.h"
+#include "gui/stack_curve_run.h"
 #include "gui/tool_window.h"
 #include "layers/instrument_resolution.h"
 #include "layers/stack_diffraction.h"
@@ -42,6 +48,11 @@ namespace {
 
 constexpr int RECALCULATION_DELAY = 150;  // ms
 constexpr int CURVE_POINTS = 4001;
+// A curve expected to take longer on a machine of two cores is asked for first (the same stacks
+// on every machine; the question gives the time on this one).
+constexpr double LONG_RUN = 5;  // s
+constexpr unsigned LONG_RUN_CORES = 2;
+constexpr int PROGRESS_INTERVAL = 100;     // ms
 constexpr double SAME_PEAK = 1.0;  // arcsec: layers whose peaks lie closer share one name
 // Stands for the main window's structure in the stack text that the worker reads.
 constexpr char MAIN_STRUCTURE_NAME[] = "(main-window-structure)";
@@ -50,6 +61,57 @@ const QString STACK_FILTER = QStringLiteral("Layer Stack Files (*.stack);;All Fi
 QString Text(double value) { return QString::fromStdString(FormatNumber(value)); }
 
 std::string ProgramFolder() { return QCoreApplication::applicationDirPath().toStdString(); }
+
+// The layers of a stack with its repeats written out (as a double: a count far beyond any
+// integer type is still compared right).
+double WrittenOutLayers(const StackDescription& stack) {
+    double layers = 0;
+    for (const StackGroupEntry& group : stack.Groups)
+        layers += static_cast<double>(std::max(group.Repeat, 0)) * static_cast<double>(group.Layers.size());
+    return layers;
+}
+
+LayerRowKind KindOfText(const QString& material) {
+    const QString keyword = material.trimmed().section(QLatin1Char(' '), 0, 0).toLower();
+    return keyword == QLatin1String("repeat") ? LayerRowKind::Repeat
+           : keyword == QLatin1String("end")  ? LayerRowKind::End
+                                              : LayerRowKind::Layer;
+}
+
+// Groups not nested, each "repeat" closed by an "end" with at least one layer between them.
+bool WellFormed(const std::vector<LayerRowKind>& rows) {
+    bool inGroup = false;
+    int layersInGroup = 0;
+    for (const LayerRowKind kind : rows) {
+        if (kind == LayerRowKind::Repeat) {
+            if (inGroup) return false;
+            inGroup = true;
+            layersInGroup = 0;
+        } else if (kind == LayerRowKind::End) {
+            if (!inGroup || layersInGroup == 0) return false;
+            inGroup = false;
+        } else if (inGroup) {
+            ++layersInGroup;
+        }
+    }
+    return !inGroup;
+}
+
+// A problem of the stack text in the page's words: the text's line 1 is the surface, line n + 1
+// the table's row n; an empty material cell is said as such rather than as the "?" the text
+// holds for it.
+QString PageWording(const QString& problem) {
+    static const QRegularExpression LINE(QStringLiteral("^line (\\d+): (.*)$"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = LINE.match(problem);
+    if (!match.hasMatch()) return problem;
+    const int line = match.captured(1).toInt();
+    const QString rest = match.captured(2);
+    if (line <= 1) return QStringLiteral("Surface h k l: ") + rest;
+    const QString row = QStringLiteral("Row %1 of the table: ").arg(line - 1);
+    if (rest.contains(QStringLiteral("\"?\"")) || rest.contains(QStringLiteral("\"?:")))
+        return row + QStringLiteral("the material is empty.");
+    return row + rest;
+}
 
 std::vector<LibraryCrystal> ReadLibrary(Reporter& messages) {
     if (const auto folder = FindCrystalLibrary(ProgramFolder())) return ReadCrystalLibrary(*folder, messages);
@@ -60,6 +122,8 @@ std::vector<LibraryCrystal> ReadLibrary(Reporter& messages) {
 
 struct CLayerStackPanel::Result {
     QString Problem;
+    bool Cancelled = false;
+    QString Title;  // the inputs the curve belongs to, after the substrate's name
     AngleUnit Unit = AngleUnit::Arcsecond;
     std::vector<double> Offsets, Curve;  // arcsec
     struct Peak {
@@ -98,7 +162,7 @@ CLayerStackPanel::CLayerStackPanel(CMainDlg* main, CPlotPanel* plot, QWidget* pa
     layers_->setTabKeyNavigation(false);  // Tab goes on to the buttons; the arrows move in the table
     layers_->setToolTip(QStringLiteral("From the substrate up. A row \"repeat N\" and a row \"end\" repeat the "
                                        "layers between them N times."));
-    layers_->setMinimumWidth(400);
+    layers_->setMinimumWidth(320);
 
     auto button = [this](const QString& text, const char* name) {
         auto* b = new QPushButton(text, this);
@@ -182,7 +246,27 @@ CLayerStackPanel::CLayerStackPanel(CMainDlg* main, CPlotPanel* plot, QWidget* pa
     layout->addWidget(scanBox);
 
     recalculation_ = AddRecalculationTimer(*this, *main_, RECALCULATION_DELAY, [this] { Recalculate(); });
-    auto later = [this] { recalculation_->start(); };
+    // Whatever changes an input makes the curve shown stale at once, before the delay.
+    auto later = [this] {
+        MarkStale();
+        recalculation_->start();
+    };
+    connect(main_, &CMainDlg::InputsChanged, this, &CLayerStackPanel::MarkStale);
+    // Exit ends the program: a run must not keep it alive.
+    connect(main_, &QDialog::finished, this, [this] {
+        ended_ = true;
+        recalculation_->stop();
+        pending_ = false;
+        if (run_) run_->Cancel = true;
+    });
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(PROGRESS_INTERVAL);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (drawing_ && run_) panel_->ShowProgress(run_->Percent());
+    });
+    connect(panel_, &CPlotPanel::CancelRequested, this, [this] {
+        if (drawing_) Cancel();
+    });
     connect(layers_, &QTableWidget::itemChanged, this, later);
     for (QLineEdit* edit : {surface_, from_, to_, resolution_}) connect(edit, &QLineEdit::textEdited, this, later);
     for (QComboBox* box : {scan_, incidence_, polarization_}) connect(box, &QComboBox::currentIndexChanged, this, later);
@@ -201,30 +285,29 @@ CLayerStackPanel::CLayerStackPanel(CMainDlg* main, CPlotPanel* plot, QWidget* pa
         recalculation_->start();
     });
     connect(repeat, &QPushButton::clicked, this, [this] {
-        // Around the selected layer: "repeat 2" before it, "end" after it.
+        // Around the selected layer: "repeat 2" before it, "end" after it. Groups do not nest.
+        if (!CanGroup(layers_->currentRow())) return;
         const int row = layers_->currentRow() < 0 ? layers_->rowCount() : layers_->currentRow();
         AddRow(std::min(row + 1, layers_->rowCount()), {QStringLiteral("end")});
         AddRow(row, {QStringLiteral("repeat 2")});
         layers_->setCurrentCell(row, MATERIAL_COLUMN);
         recalculation_->start();
     });
-    connect(remove, &QPushButton::clicked, this, [this] {
-        if (layers_->currentRow() < 0) return;
-        layers_->removeRow(layers_->currentRow());
-        recalculation_->start();
-    });
+    connect(remove, &QPushButton::clicked, this, [this] { RemoveRow(layers_->currentRow()); });
+    repeat_ = repeat;
+    // Queued: the table has settled (its current row after a removal) when the button follows.
+    const auto followRow = [this] { repeat_->setEnabled(CanGroup(layers_->currentRow())); };
+    connect(layers_, &QTableWidget::currentCellChanged, this, followRow, Qt::QueuedConnection);
+    for (const auto change : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(layers_->model(), change, this, followRow, Qt::QueuedConnection);
+    connect(layers_->model(), &QAbstractItemModel::dataChanged, this, followRow, Qt::QueuedConnection);
     connect(up, &QPushButton::clicked, this, [this] { MoveRow(-1); });
     connect(down, &QPushButton::clicked, this, [this] { MoveRow(1); });
-    connect(load, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Load Layer Stack"), QString(), STACK_FILTER);
-        QString problem;
-        if (!path.isEmpty() && !LoadStack(path, &problem)) ShowMessage(this, Message{ToFileText(problem)});
-    });
-    connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Layer Stack"), QString(), STACK_FILTER);
-        QString problem;
-        if (!path.isEmpty() && !SaveStack(path, &problem)) ShowMessage(this, Message{ToFileText(problem)});
-    });
+    connect(load, &QPushButton::clicked, this, &CLayerStackPanel::LoadStackAs);
+    connect(save, &QPushButton::clicked, this, &CLayerStackPanel::SaveStackAs);
+    auto edited = [this] { edited_ = true; };
+    connect(layers_, &QTableWidget::itemChanged, this, edited);
+    for (QPushButton* b : {add, repeat, remove, up, down}) connect(b, &QPushButton::clicked, this, edited);
 
     ShowSubstrate();
     // Settled now rather than by the view's own delayed pass, which would move its viewport
@@ -233,7 +316,20 @@ CLayerStackPanel::CLayerStackPanel(CMainDlg* main, CPlotPanel* plot, QWidget* pa
 }
 
 CLayerStackPanel::~CLayerStackPanel() {
+    if (run_) run_->Cancel = true;
     if (worker_ != nullptr) worker_->wait();
+}
+
+void CLayerStackPanel::Cancel() {
+    recalculation_->stop();
+    if (worker_ == nullptr) return;
+    pending_ = false;
+    userCancelled_ = true;
+    run_->Cancel = true;
+}
+
+void CLayerStackPanel::MarkStale() {
+    if (drawing_) panel_->SetStale(true);
 }
 
 AngleUnit CLayerStackPanel::Unit() const {
@@ -243,6 +339,13 @@ AngleUnit CLayerStackPanel::Unit() const {
 bool CLayerStackPanel::Busy() const { return worker_ != nullptr; }
 
 void CLayerStackPanel::SetDrawing(bool drawing) {
+    if (!drawing && drawing_ && worker_ != nullptr) {
+        // The plate's curve takes the plot: this run would be thrown away.
+        pending_ = false;
+        userCancelled_ = false;
+        run_->Cancel = true;
+        panel_->ShowProgress(-1);
+    }
     drawing_ = drawing;
     if (drawing) Recalculate();
 }
@@ -262,10 +365,53 @@ void CLayerStackPanel::AddRow(int at, const QStringList& cells) {
     }
 }
 
+LayerRowKind CLayerStackPanel::KindOf(int row) const {
+    const QTableWidgetItem* item = layers_->item(row, MATERIAL_COLUMN);
+    return KindOfText(item != nullptr ? item->text() : QString());
+}
+
+std::vector<LayerRowKind> CLayerStackPanel::Kinds() const {
+    std::vector<LayerRowKind> kinds;
+    for (int row = 0; row < layers_->rowCount(); ++row) kinds.push_back(KindOf(row));
+    return kinds;
+}
+
+bool CLayerStackPanel::CanGroup(int row) const {
+    if (row < 0) return true;  // a new group at the end
+    if (KindOf(row) != LayerRowKind::Layer) return false;
+    // Inside a group when the nearest marker above it is a "repeat".
+    for (int above = row - 1; above >= 0; --above)
+        if (const LayerRowKind kind = KindOf(above); kind != LayerRowKind::Layer) return kind == LayerRowKind::End;
+    return true;
+}
+
+// A "repeat" row goes with its "end" and an "end" with its "repeat"; the group's layers stay.
+void CLayerStackPanel::RemoveRow(int row) {
+    if (row < 0 || row >= layers_->rowCount()) return;
+    int partner = -1;
+    if (KindOf(row) == LayerRowKind::Repeat) {
+        for (int below = row + 1; below < layers_->rowCount() && partner < 0; ++below)
+            if (KindOf(below) != LayerRowKind::Layer) partner = KindOf(below) == LayerRowKind::End ? below : row;
+    } else if (KindOf(row) == LayerRowKind::End) {
+        for (int above = row - 1; above >= 0 && partner < 0; --above)
+            if (KindOf(above) != LayerRowKind::Layer) partner = KindOf(above) == LayerRowKind::Repeat ? above : row;
+    }
+    if (partner > row) layers_->removeRow(partner);
+    layers_->removeRow(row);
+    if (partner >= 0 && partner < row) layers_->removeRow(partner);
+    MarkStale();
+    recalculation_->start();
+}
+
 void CLayerStackPanel::MoveRow(int by) {
     const int row = layers_->currentRow();
     const int target = row + by;
     if (row < 0 || target < 0 || target >= layers_->rowCount()) return;
+    // A move that would nest, empty or open a group is not made.
+    std::vector<LayerRowKind> kinds = Kinds();
+    const bool wasWellFormed = WellFormed(kinds);
+    std::swap(kinds[static_cast<std::size_t>(row)], kinds[static_cast<std::size_t>(target)]);
+    if (wasWellFormed && !WellFormed(kinds)) return;
     const QSignalBlocker quiet(layers_);
     for (int column = 0; column < LAYER_COLUMN_COUNT; ++column) {
         QTableWidgetItem* a = layers_->takeItem(row, column);
@@ -274,6 +420,7 @@ void CLayerStackPanel::MoveRow(int by) {
         layers_->setItem(target, column, a);
     }
     layers_->setCurrentCell(target, layers_->currentColumn());
+    MarkStale();
     recalculation_->start();
 }
 
@@ -349,6 +496,7 @@ bool CLayerStackPanel::LoadStack(const QString& path, QString* problem) {
 }
 
 void CLayerStackPanel::TakeStack(const StackDescription& stack) {
+    edited_ = false;
     {
         const QSignalBlocker quiet(layers_);
         layers_->setRowCount(0);
@@ -440,7 +588,49 @@ std::optional<std::string> CLayerStackPanel::SubstrateNameInUse(const std::strin
     return std::nullopt;
 }
 
-bool CLayerStackPanel::SaveStack(const QString& path, QString* problem) const {
+namespace {
+
+// The file dialogs of the page; empty when cancelled. A name saved without an extension gets
+// ".stack", which the Load dialog lists.
+QString AskStackPath(QWidget* parent, bool save) {
+    QFileDialog dialog(parent, save ? QStringLiteral("Save Layer Stack") : QStringLiteral("Load Layer Stack"),
+                       LastSaveFolder(), STACK_FILTER);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    QString path = dialog.selectedFiles().constFirst();
+    if (save && QFileInfo(path).suffix().isEmpty() && dialog.selectedNameFilter() == STACK_FILTER.section(QStringLiteral(";;"), 0, 0))
+        path += QStringLiteral(".stack");
+    return path;
+}
+
+}  // namespace
+
+bool CLayerStackPanel::MayReplaceTable() {
+    if (!edited_ || layers_->rowCount() == 0) return true;
+    return AskYesNo(this, "The layers in the table were changed and not saved.\n\nLoad a stack in their place?");
+}
+
+void CLayerStackPanel::LoadStackAs() {
+    if (!MayReplaceTable()) return;
+    const QString path = AskStackPath(this, false);
+    QString problem;
+    if (!path.isEmpty() && !LoadStack(path, &problem)) ShowMessage(this, Message{ToFileText(problem)});
+}
+
+void CLayerStackPanel::SaveStackAs() {
+    // A substrate that a stack file cannot name is said before the dialog, not after it.
+    QString problem;
+    if (!SubstrateNameInUse(stackFolder_.empty() ? "." : stackFolder_, &problem)) {
+        ShowMessage(this, Message{ToFileText(problem)});
+        return;
+    }
+    const QString path = AskStackPath(this, true);
+    if (path.isEmpty()) return;
+    if (!SaveStack(path, &problem)) ShowMessage(this, Message{ToFileText(problem)});
+}
+
+bool CLayerStackPanel::SaveStack(const QString& path, QString* problem) {
     QString unused;
     QString& why = problem != nullptr ? *problem : unused;
     const std::string file = path.toStdString();
@@ -453,10 +643,13 @@ bool CLayerStackPanel::SaveStack(const QString& path, QString* problem) const {
         return false;
     }
     read.Stack->Substrate = *substrate;
-    if (WriteStackFile(file, *read.Stack) != FileWriteResult::Written) {
+    int error = 0;
+    if (ReplaceFileContents(file, velarix::StackText(*read.Stack), &error) != FileWriteResult::Written) {
         why = QStringLiteral("The file %1 could not be written.").arg(path);
+        if (error != 0) why += QStringLiteral("\n\n%1.").arg(QString::fromStdString(SystemErrorText(error)));
         return false;
     }
+    edited_ = false;
     return true;
 }
 
@@ -465,17 +658,58 @@ void CLayerStackPanel::ShowProblem(const QString& text) {
     emit ProblemChanged(text);
     if (text.isEmpty() || !drawing_) return;
     panel_->Clear();
+    SetAxes();
     panel_->Replot();
+}
+
+// The page's own axes, also when there is no curve to show.
+void CLayerStackPanel::SetAxes() {
+    const QString unitText = AngleUnitText(Unit());
+    panel_->SetAxes((scan_->currentIndex() == 1 ? QStringLiteral(u"Δω from the substrate's Bragg angle (%1)")
+                                                : QStringLiteral(u"Δω (ω–2θ) from the substrate's Bragg angle (%1)"))
+                        .arg(unitText),
+                    QStringLiteral("Reflectivity"), false, true);
+    panel_->SetReadout(QStringLiteral(u"Δω"), unitText, QString());
+}
+
+bool CLayerStackPanel::ConfirmLongRun(double layers) {
+    if (layers <= static_cast<double>(confirmedLayers_)) return true;
+    const bool both = polarization_->currentIndex() == 0;
+    const auto count = static_cast<std::size_t>(std::min(layers, 1e15));
+    if (EstimatedStackCurveSeconds(count, CURVE_POINTS, both, LONG_RUN_CORES) <= LONG_RUN) return true;
+    const double seconds = EstimatedStackCurveSeconds(count, CURVE_POINTS, both);
+    const QString duration = seconds < 120 ? QStringLiteral("%1 seconds").arg(std::ceil(seconds))
+                             : seconds < 7200 ? QStringLiteral("%1 minutes").arg(std::ceil(seconds / 60))
+                                              : QStringLiteral("%1 hours").arg(std::ceil(seconds / 3600));
+    asking_ = true;
+    const bool yes = AskYesNo(this, ToFileText(QStringLiteral("The stack has %1 layers with its repeats written out: "
+                                                              "its curve takes about %2.\n\nCompute it? The "
+                                                              "calculation can be cancelled while it runs.")
+                                                   .arg(QLocale::c().toString(layers, 'f', 0), duration)));
+    asking_ = false;
+    if (yes) confirmedLayers_ = static_cast<std::size_t>(std::min(layers, 1e18));
+    return yes;
 }
 
 void CLayerStackPanel::Recalculate() {
     recalculation_->stop();
     ShowSubstrate();
     if (!drawing_) return;  // the plate's curve is shown: this one waits until the page is chosen
+    if (asking_ || ended_) return;  // the question about a long run comes first; after Exit nothing runs
+    panel_->SetStale(true);
     if (worker_ != nullptr) {
-        pending_ = true;  // the running curve is stale: one more when it is done
+        // The running curve is stale: it stops, and the new one starts when it has.
+        pending_ = true;
+        run_->Cancel = true;
         return;
     }
+    userCancelled_ = false;
+    const StackReadResult described = ParseStackText(ToFileText(StackText()));
+    // A stack that does not read is refused by the run, with the reason.
+    const double layers = described.Stack ? WrittenOutLayers(*described.Stack) : 0;
+    if (!ConfirmLongRun(layers))
+        return ShowProblem(QStringLiteral("The curve of this stack is not computed: it would take long. Any change of "
+                                          "the layers or the inputs asks again."));
     const MainWindowInputs inputs = main_->CurrentInputs();
     if (inputs.Tables == nullptr) return ShowProblem(QStringLiteral("The element data are not loaded."));
     const std::string stackText = ToFileText(StackText());
@@ -486,7 +720,7 @@ void CLayerStackPanel::Recalculate() {
     reflection.K = static_cast<int>(inputs.K);
     reflection.L = static_cast<int>(inputs.L);
     reflection.EnergyKev = ParseNumber(inputs.EnergyText.c_str());
-    reflection.Temperature = ParseNumber(inputs.TemperatureText.c_str());
+    reflection.Temperature = CrystalTemperatureOf(ParseNumber(inputs.TemperatureText.c_str()));
     reflection.Side = incidence_->currentIndex() == 1 ? Incidence::High : Incidence::Low;
     reflection.Anomalous = inputs.Anomalous;  // the main window's f', f'' source
     reflection.Polarization = polarization_->currentIndex() == 1   ? StackPolarization::Sigma
@@ -506,16 +740,27 @@ void CLayerStackPanel::Recalculate() {
     }
     const std::string fromText = ToFileText(from_->text().trimmed()), toText = ToFileText(to_->text().trimmed());
     const ElementTables* tables = inputs.Tables;
+    // After the substrate's name, which the run finds (the library's name of the structure).
+    const QString title = QStringLiteral(" %1 %2 %3, %4 keV, %5 K, %6 on the substrate")
+                              .arg(reflection.H)
+                              .arg(reflection.K)
+                              .arg(reflection.L)
+                              .arg(Text(reflection.EnergyKev), Text(reflection.Temperature))
+                              .arg(layers == 1 ? QStringLiteral("1 layer")
+                                                : QStringLiteral("%1 layers").arg(QLocale::c().toString(layers, 'f', 0)));
     const std::string programFolder = ProgramFolder();
     const std::filesystem::path stackFolder = stackFolder_;
 
     auto result = std::make_shared<Result>();
     result->Unit = unit;
+    result->Title = title;
+    run_ = std::make_shared<StackCurveProgress>();
+    const std::shared_ptr<StackCurveProgress> progress = run_;
     const int generation = ++generation_;
     worker_ = QThread::create([=] {
         const StackReadResult read = ParseStackText(stackText);
         if (!read.Stack) {
-            result->Problem = FromFileText(read.Problem);
+            result->Problem = PageWording(FromFileText(read.Problem));
             return;
         }
         SilentReporter quiet;
@@ -542,11 +787,16 @@ void CLayerStackPanel::Recalculate() {
         std::string problem;
         const std::optional<LayerStack> stack = ResolveStack(*read.Stack, lookup, &problem);
         if (!stack) {
-            result->Problem = FromFileText(problem);
+            result->Problem = PageWording(FromFileText(problem));
             return;
         }
         RecordingReporter messages;
-        const std::optional<PreparedStack> prepared = PrepareStack(*tables, *stack, reflection, messages, &problem);
+        const std::optional<PreparedStack> prepared =
+            PrepareStack(*tables, *stack, reflection, messages, &problem, &progress->Cancel);
+        if (progress->Cancel.load()) {
+            result->Cancelled = true;
+            return;
+        }
         if (!prepared) {
             result->Problem = FromFileText(problem);
             return;
@@ -578,11 +828,17 @@ void CLayerStackPanel::Recalculate() {
                 result->Problem += QStringLiteral(" (1 arcsec = %1 microradians.)").arg(Text(MICRORADIANS_PER_ARCSECOND));
             return;
         }
-        result->Curve = ComputeStackCurve(*prepared, scan, result->Offsets);
+        std::optional<std::vector<double>> curve = ComputeStackCurveInSlices(*prepared, scan, result->Offsets, *progress);
+        if (!curve) {
+            result->Cancelled = true;
+            return;
+        }
+        result->Curve = std::move(*curve);
         if (resolution > 0) result->Curve = ConvolveWithGaussian(result->Offsets, result->Curve, resolution);
         auto peakOf = [&](const LayerReflection& layer) {
             return scan == StackScanKind::Omega ? layer.PeakOmega : layer.PeakOmegaTwoTheta;
         };
+        result->Title.prepend(FromFileText(prepared->Substrate.Name));
         result->Peaks.push_back({QStringLiteral("substrate ") + FromFileText(prepared->Substrate.Name),
                                  peakOf(prepared->Substrate)});
         for (const LayerReflection& layer : prepared->Layers) {
@@ -598,13 +854,24 @@ void CLayerStackPanel::Recalculate() {
     connect(worker_, &QThread::finished, this, [this, result, generation] {
         worker_->deleteLater();
         worker_ = nullptr;
+        run_.reset();
+        progressTimer_->stop();
+        if (drawing_) panel_->ShowProgress(-1);
         if (pending_) {
             pending_ = false;
             Recalculate();
             return;
         }
+        if (result->Cancelled) {
+            if (userCancelled_ && generation == generation_)
+                ShowProblem(QStringLiteral("The calculation was cancelled. Any change of the layers or the inputs "
+                                           "starts it again."));
+            return;
+        }
         Show(result, generation);
     });
+    if (drawing_) panel_->ShowProgress(0);
+    progressTimer_->start();
     worker_->start();
 }
 
@@ -619,20 +886,16 @@ void CLayerStackPanel::Show(const std::shared_ptr<Result>& result, int generatio
         x << ArcsecondsToUnit(result->Offsets[i], unit);
         rows << QStringList{Text(x.back()), Text(y[static_cast<qsizetype>(i)])};
     }
-    const QString unitText = AngleUnitText(unit);
     panel_->Clear();
-    panel_->SetAxes((scan_->currentIndex() == 1 ? QStringLiteral(u"Δω from the substrate's Bragg angle (%1)")
-                                                : QStringLiteral(u"Δω (ω–2θ) from the substrate's Bragg angle (%1)"))
-                        .arg(unitText),
-                    QStringLiteral("Reflectivity"), false, true);
-    panel_->SetReadout(QStringLiteral(u"Δω"), unitText, QString());
+    SetAxes();
+    panel_->SetTitle(result->Title);
     panel_->AddSeries(QStringLiteral("Reflectivity"), x, y);
     bool first = true;
     for (const Result::Peak& peak : result->Peaks) {
         panel_->AddMarker(ArcsecondsToUnit(peak.Offset, unit), peak.Name, first);
         first = false;
     }
-    panel_->SetTable({QStringLiteral("offset"), QStringLiteral("reflectivity")}, rows);
+    panel_->SetTable({OffsetColumnName(unit), QStringLiteral("reflectivity")}, rows);
     panel_->Replot();
     emit CurveShown();
 }

@@ -5,7 +5,9 @@
 // rows) that loads from and saves to stack files; the curve comes from the layers module, the
 // same that velarix-calc rocking --layers prints, on a logarithmic axis with the peaks named,
 // offsets in arcsec or µrad. The curve is computed on a worker thread: typing in the table
-// never waits for it.
+// never waits for it. While it runs, the curve shown is greyed as stale (neither copied nor
+// saved) with its progress and Cancel; an edit cancels the run it makes stale, and so does
+// the main window's Exit. A stack whose curve would take more than a few seconds asks first.
 //
 // The substrate is always the main window's structure. A loaded stack that names another
 // substrate offers to load that one into the main window; saving writes the substrate in use.
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
@@ -23,6 +26,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTableWidget;
 class QThread;
 class QTimer;
@@ -33,11 +37,14 @@ struct StackDescription;
 
 namespace velarix::ui {
 
+struct StackCurveProgress;
 class CMainDlg;
 class CPlotPanel;
 
 // Columns of the layer table.
 enum LayerColumn { MATERIAL_COLUMN, X_COLUMN, THICKNESS_COLUMN, RELAXATION_COLUMN, LAYER_COLUMN_COUNT };
+// What a row of the table is: a layer, or the "repeat N" or "end" around a group.
+enum class LayerRowKind { Layer, Repeat, End };
 
 class CLayerStackPanel : public QWidget {
     Q_OBJECT
@@ -55,7 +62,12 @@ public:
     bool LoadStack(const QString& path, QString* problem);
     // Writes the table with the substrate in use: the stack's own when the main window holds it,
     // else the crystal of the library that the main window holds; refused otherwise.
-    bool SaveStack(const QString& path, QString* problem) const;
+    // The system's reason follows a failed write.
+    bool SaveStack(const QString& path, QString* problem);
+    // Whether the table may be replaced: asks first when its layers were changed since the
+    // last load or save.
+    bool MayReplaceTable();
+    bool Edited() const { return edited_; }
 
     // The substrate line of the page: which structure is the substrate.
     QString SubstrateText() const;
@@ -64,11 +76,16 @@ public:
     AngleUnit Unit() const;
     // True while a curve is being computed.
     bool Busy() const;
+    // Stops the curve being computed; the page then says that it was cancelled.
+    void Cancel();
     // On: the page's curve is what the plot shows, and is drawn now.
     void SetDrawing(bool drawing);
 
 public slots:
     void Recalculate();
+    // The Load and Save buttons: through the file dialogs, with the questions and messages.
+    void LoadStackAs();
+    void SaveStackAs();
 
 signals:
     void CurveShown();
@@ -78,9 +95,18 @@ private:
     struct Result;
     void Show(const std::shared_ptr<Result>& result, int generation);
     void ShowProblem(const QString& text);
+    void SetAxes();
+    void MarkStale();
+    // False when the user declines the curve of a stack of so many written-out layers.
+    bool ConfirmLongRun(double layers);
     void ShowSubstrate();
     void AddRow(int at, const QStringList& cells);
     void MoveRow(int by);
+    void RemoveRow(int row);
+    // Whether "Repeat group" can go around row (-1: none chosen): not inside a group, not on its markers.
+    bool CanGroup(int row) const;
+    LayerRowKind KindOf(int row) const;
+    std::vector<LayerRowKind> Kinds() const;
     void ConvertAngles(AngleUnit from, AngleUnit to);
     QString LayerLines() const;
     void TakeStack(const StackDescription& stack);
@@ -94,9 +120,16 @@ private:
     QTimer* recalculation_ = nullptr;
     QLabel *substrate_ = nullptr, *resolutionUnit_ = nullptr;
     QTableWidget* layers_ = nullptr;
+    QPushButton* repeat_ = nullptr;
     QLineEdit *surface_ = nullptr, *from_ = nullptr, *to_ = nullptr, *resolution_ = nullptr;
     QComboBox *scan_ = nullptr, *unit_ = nullptr, *incidence_ = nullptr, *polarization_ = nullptr;
     QThread* worker_ = nullptr;
+    std::shared_ptr<StackCurveProgress> run_;  // of the curve being computed
+    QTimer* progressTimer_ = nullptr;
+    bool userCancelled_ = false;
+    bool asking_ = false;
+    bool ended_ = false;  // the main window's Exit: the program is ending
+    std::size_t confirmedLayers_ = 0;  // the user agreed to wait for a stack of this many layers
     AngleUnit shownUnit_ = AngleUnit::Arcsecond;  // the unit the fields hold now
     std::string stackFolder_;                     // where the loaded stack's structure files are found
     // The substrate the last stack named (empty: none) and its structure, when it could be read.
@@ -105,6 +138,7 @@ private:
     QString stackSubstrateProblem_;
     int generation_ = 0;
     bool pending_ = false;
+    bool edited_ = false;  // the table changed by hand since the last load or save
 };
 
 }  // namespace velarix::ui

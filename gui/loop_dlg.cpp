@@ -433,8 +433,10 @@ void CLoopDlg::Run() {
     switch (job->What) {
     case REFLECTIONS: {
         const double dMin = Number(minSpacing_), fraction = Number(extinction_);
-        if (!(dMin > 0)) return refuse("Please enter a positive smallest spacing d min (angstrom).   ");
-        if (!(fraction >= 0)) return refuse("Please enter an extinction threshold of 0 or more.   ");
+        // A number too large for a double ("1e999") is refused as any other invalid one.
+        if (!(dMin > 0) || !std::isfinite(dMin))
+            return refuse("Please enter a positive smallest spacing d min (angstrom).   ");
+        if (!(fraction >= 0) || !std::isfinite(fraction)) return refuse("Please enter an extinction threshold of 0 or more.   ");
         job->ListOptions = {dMin, !everyMember_->isChecked(), fraction};
         break;
     }

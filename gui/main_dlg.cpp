@@ -23,6 +23,7 @@
 #include "gui/commands.h"
 #include "core/chantler_data_file.h"
 #include "core/element_data_file.h"
+#include "gui/editor_help_key.h"
 #include "gui/help.h"
 #include "gui/lattice_picture.h"
 #include "gui/rocking_curve_dlg.h"
@@ -352,6 +353,7 @@ void CMainDlg::CreateControls() {
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &CMainDlg::OnHelp);
+    InstallEditorHelpKey();
 
     structureButton_->setFocus();
 }

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -191,7 +192,28 @@ CPlotPanel::CPlotPanel(QWidget* parent) : QWidget(parent) {
     connect(saveTableButton_, &QPushButton::clicked, this, &CPlotPanel::SaveTableAs);
     connect(savePictureButton_, &QPushButton::clicked, this, &CPlotPanel::SavePictureAs);
 
+    // Left of the buttons, where showing it moves nothing else.
+    progressRow_ = new QWidget(this);
+    progressRow_->setObjectName(QStringLiteral("progressRow"));
+    auto* progressLayout = new QHBoxLayout(progressRow_);
+    progressLayout->setContentsMargins(0, 0, 0, 0);
+    progressLayout->addWidget(new QLabel(QStringLiteral(u"Computing\u2026"), progressRow_));
+    progress_ = new QProgressBar(progressRow_);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);  // narrow on a small screen; the bar says enough
+    progress_->setMinimumWidth(40);
+    progress_->setMaximumWidth(120);
+    progressLayout->addWidget(progress_);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), progressRow_);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &CPlotPanel::CancelRequested);
+    progressLayout->addWidget(cancel);
+    progressRow_->hide();
+
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(progressRow_);
     buttons->addStretch(1);
     buttons->addWidget(copyButton_);
     buttons->addWidget(saveTableButton_);
@@ -216,8 +238,56 @@ void CPlotPanel::Clear() {
     rows_.clear();
     cursorText_.clear();
     cursorLabel_->clear();
+    SetTitle(QString());
+    stale_ = false;
     UpdateButtons();
 }
+
+void CPlotPanel::SetTitle(const QString& title) {
+    if (title.isEmpty()) {
+        if (title_ == nullptr) return;
+        plot_->plotLayout()->remove(title_);
+        plot_->plotLayout()->simplify();
+        title_ = nullptr;
+        return;
+    }
+    if (title_ == nullptr) {
+        plot_->plotLayout()->insertRow(0);
+        title_ = new QCPTextElement(plot_, title);
+        title_->setMargins(QMargins(6, 4, 6, 0));
+        plot_->plotLayout()->addElement(0, 0, title_);
+    }
+    title_->setText(title);
+}
+
+QString CPlotPanel::Title() const { return title_ != nullptr ? title_->text() : QString(); }
+
+void CPlotPanel::SetStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    // Grey with the pens' own styles: still recognisable, plainly not current.
+    for (int i = 0; i < plot_->graphCount(); ++i) {
+        QCPGraph* graph = plot_->graph(i);
+        QPen pen = graph->pen();
+        if (stale) {
+            graph->setProperty("currentColor", pen.color());
+            pen.setColor(QColor(190, 190, 190));
+        } else {
+            pen.setColor(graph->property("currentColor").value<QColor>());
+        }
+        graph->setPen(pen);
+    }
+    if (title_ != nullptr) title_->setTextColor(stale ? QColor(150, 150, 150) : QColor(0, 0, 0));
+    UpdateButtons();
+    plot_->replot();
+}
+
+void CPlotPanel::ShowProgress(int percent) {
+    progressRow_->setVisible(percent >= 0);
+    if (percent >= 0) progress_->setValue(std::min(percent, 100));
+}
+
+bool CPlotPanel::ShowsProgress() const { return !progressRow_->isHidden(); }
 
 void CPlotPanel::SetAxes(const QString& xTitle, const QString& yTitle, bool logX, bool logY) {
     logX_ = logX;
@@ -402,12 +472,12 @@ QString CPlotPanel::TableText() const {
 }
 
 void CPlotPanel::UpdateButtons() {
-    const bool hasTable = !rows_.isEmpty();
+    const bool hasTable = !rows_.isEmpty() && !stale_;
     bool hasCurve = false;
     for (int i = 0; i < plot_->graphCount() && !hasCurve; ++i) hasCurve = !plot_->graph(i)->data()->isEmpty();
     copyButton_->setEnabled(hasTable);
     saveTableButton_->setEnabled(hasTable);
-    savePictureButton_->setEnabled(hasCurve);
+    savePictureButton_->setEnabled(hasCurve && !stale_);
 }
 
 void CPlotPanel::Replot() {
@@ -439,6 +509,8 @@ void CPlotPanel::Replot() {
 }
 
 bool CPlotPanel::SaveTable(const QString& path) const {
+    saveError_ = 0;
+    if (stale_) return false;
     return ReplaceFileContents(path.toStdString(), TableText().toStdString(), &saveError_) == FileWriteResult::Written;
 }
 
@@ -447,6 +519,8 @@ std::string CPlotPanel::SaveFailureReason() const {
 }
 
 bool CPlotPanel::SavePicture(const QString& path) {
+    saveError_ = 0;
+    if (stale_) return false;
     // Size the picture by the plot on screen, but never smaller than a readable figure.
     const int width = std::max(plot_->width(), 800);
     const int height = std::max(plot_->height(), 560);
@@ -473,7 +547,7 @@ bool CPlotPanel::SavePicture(const QString& path) {
 QString CPlotPanel::CursorText() const { return cursorText_; }
 
 void CPlotPanel::CopyTable() const {
-    if (rows_.isEmpty()) return;
+    if (rows_.isEmpty() || stale_) return;
     QApplication::clipboard()->setText(TableText());
 }
 
@@ -494,7 +568,7 @@ QString AskSavePath(QWidget* parent, const QString& title, const QString& filter
 }  // namespace
 
 void CPlotPanel::SaveTableAs() {
-    if (rows_.isEmpty()) return;
+    if (rows_.isEmpty() || stale_) return;
     const QString path = AskSavePath(this, QStringLiteral("Save Table"),
                                      QStringLiteral("Tab-separated text (*.txt *.tsv);;All files (*)"), nullptr);
     if (path.isEmpty()) return;

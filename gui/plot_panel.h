@@ -18,8 +18,10 @@
 
 class QCPGraph;
 class QCPItemText;
+class QCPTextElement;
 class QCustomPlot;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace velarix::ui {
@@ -30,8 +32,23 @@ public:
     explicit CPlotPanel(QWidget* parent = nullptr);
     ~CPlotPanel() override;
 
-    // Removes every series, marker and table row; the axis titles stay.
+    // Removes every series, marker, table row and the title; the axis titles stay.
     void Clear();
+
+    // A line over the plot that says which inputs the curves belong to ("InP 0 0 4, 8.048 keV,
+    // 293 K"); saved pictures carry it. Empty: none.
+    void SetTitle(const QString& title);
+    QString Title() const;
+
+    // While the curves shown no longer belong to the inputs (new ones are being worked out):
+    // they are drawn grey, and the table and the picture can be neither copied nor saved.
+    // Clear() ends it.
+    void SetStale(bool stale);
+    bool Stale() const { return stale_; }
+    // The line "Computing…" with a progress bar (percent from 0 to 100) and Cancel, beside the
+    // panel's buttons; a negative percent hides it. Cancel emits CancelRequested.
+    void ShowProgress(int percent);
+    bool ShowsProgress() const;
 
     // Call before adding series. Axis titles carry their units, e.g. "Photon energy (keV)"; a logarithmic axis takes
     // only positive values (others are left out of the drawing, not of the table).
@@ -56,7 +73,8 @@ public:
     // The table behind the plot: the same header and cells as the command line prints. Copy
     // and Save table are enabled while it has rows.
     void SetTable(const QStringList& header, const QVector<QStringList>& rows);
-    // Header line and rows, tab-separated, each line ending in '\n'.
+    // Header line and rows, tab-separated, each line ending in '\n' (also while stale: what
+    // the buttons would give once the curves are current again).
     QString TableText() const;
 
     // Rescales the axes to the series (markers do not widen them) and redraws.
@@ -64,7 +82,8 @@ public:
 
     // Without dialogs (the buttons ask for the path first): true when written. Pictures are
     // PNG or PDF by the file name's extension; the table is written as TableText() (UTF-8)
-    // through the same safe replacement as every other file the program writes.
+    // through the same safe replacement as every other file the program writes. Both are
+    // refused while the curves are stale.
     bool SaveTable(const QString& path) const;
     bool SavePicture(const QString& path);
     // Why the last save failed, as the system says it ("No space left on device"); empty
@@ -77,6 +96,9 @@ public:
     QString CursorText() const;
     // The label items of the markers, for checking that they stay legible.
     std::vector<QCPItemText*> MarkerLabels() const;
+
+signals:
+    void CancelRequested();
 
 public slots:
     void CopyTable() const;
@@ -101,6 +123,10 @@ private:
     QPushButton* copyButton_ = nullptr;
     QPushButton* saveTableButton_ = nullptr;
     QPushButton* savePictureButton_ = nullptr;
+    QWidget* progressRow_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QCPTextElement* title_ = nullptr;
+    bool stale_ = false;
     QStringList header_;
     QVector<QStringList> rows_;
     std::vector<Marker> markers_;

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -171,8 +172,21 @@ CRockingCurveDlg::CRockingCurveDlg(CMainDlg* main) : QDialog(main), main_(main) 
     stack_ = new CLayerStackPanel(main_, panel_, this);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
-    pages_->addTab(plate, QStringLiteral("Plat&e"));
-    pages_->addTab(stack_, QStringLiteral("La&yers"));
+    // Each page scrolls when the window is lower than the page (a 1024x700 screen): its rows
+    // never overlap.
+    const auto scrolled = [this](QWidget* page) {
+        auto* area = new QScrollArea(this);
+        area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+        area->setWidget(page);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area->setMinimumWidth(page->minimumSizeHint().width() +
+                              area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area));
+        return area;
+    };
+    pages_->addTab(scrolled(plate), QStringLiteral("Plat&e"));
+    pages_->addTab(scrolled(stack_), QStringLiteral("La&yers"));
     auto* columns = new QHBoxLayout;
     columns->addWidget(pages_);
     columns->addWidget(panel_, 1);
@@ -241,7 +255,7 @@ void CRockingCurveDlg::FitNumberColumns() {
 
 QString CRockingCurveDlg::Problem() const { return plateProblem_; }
 
-bool CRockingCurveDlg::ShowsLayers() const { return pages_->currentWidget() == stack_; }
+bool CRockingCurveDlg::ShowsLayers() const { return pages_->currentIndex() == 1; }
 
 void CRockingCurveDlg::ShowCurrentProblem() {
     const QString text = ShowsLayers() ? stack_->Problem() : plateProblem_;
@@ -391,6 +405,9 @@ void CRockingCurveDlg::Recalculate() {
                            : choice == SCAN_ARCSECONDS ? QStringLiteral(u"Δθ = θ − θB (arcsec)")
                                                        : QStringLiteral(u"Δθ = θ − θB (µrad)");
     panel_->Clear();
+    panel_->SetTitle(QStringLiteral("%1 %2, %3 keV, %4 K, %5")
+                         .arg(name, hkl, FromFileText(inputs.EnergyText).trimmed(),
+                              FromFileText(inputs.TemperatureText).trimmed(), geometry_->currentText()));
     panel_->SetAxes(xTitle, transmits ? QStringLiteral("Reflectivity, transmission") : QStringLiteral("Reflectivity"));
     panel_->SetReadout(choice == SCAN_ENERGY ? QStringLiteral(u"ΔE") : QStringLiteral(u"Δθ"),
                        choice == SCAN_ENERGY       ? QStringLiteral("meV")
@@ -404,7 +421,10 @@ void CRockingCurveDlg::Recalculate() {
         panel_->AddSeries(QStringLiteral(u"π transmission"), x, transmission[1], true);
     }
     panel_->AddMarker(ScanCentre(*sigma, kind) * unit, QStringLiteral("centre"));
-    panel_->SetTable({QStringLiteral("offset"), QStringLiteral("reflectivity"), QStringLiteral("transmission"),
+    const QString offsetColumn = choice == SCAN_ENERGY       ? QStringLiteral("offset_meV")
+                                 : choice == SCAN_ARCSECONDS ? OffsetColumnName(AngleUnit::Arcsecond)
+                                                             : OffsetColumnName(AngleUnit::Microradian);
+    panel_->SetTable({offsetColumn, QStringLiteral("reflectivity"), QStringLiteral("transmission"),
                       QStringLiteral("reflectivity_pi"), QStringLiteral("transmission_pi")},
                      rows);
     panel_->Replot();

@@ -30,7 +30,10 @@ constexpr int MAX_BOX_CHARACTERS = 32;
 double ParseBoxText(const QString& text) { return ParseNumber(ToFileText(text).c_str()); }
 
 QString ConvertedText(double value) {
-    return value > 0 ? QString::fromStdString(FormatNumber(HC_KEV_ANGSTROM / value)) : QString();
+    const double converted = HC_KEV_ANGSTROM / value;
+    return value > 0 && std::isfinite(value) && std::isfinite(converted)
+               ? QString::fromStdString(FormatNumber(converted))
+               : QString();
 }
 
 CSourceCombo::CSourceCombo(QWidget* parent) : QComboBox(parent) {
@@ -166,7 +169,8 @@ void CWaveEnergyCombo::ConvertIntoPartner(const QString& text) {
 
 void CWaveEnergyCombo::Tidy() {
     const double x = ParseBoxText(currentText());
-    ShowText(x > 0 ? QString::fromStdString(FormatNumber(x)) : QString());
+    // A number too large for a double ("1e999") is no wavelength or energy, as is one below 0.
+    ShowText(x > 0 && std::isfinite(x) ? QString::fromStdString(FormatNumber(x)) : QString());
 }
 
 CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
@@ -176,7 +180,7 @@ CTemperatureCombo::CTemperatureCombo(QWidget* parent) : CSourceCombo(parent) {
 
 void CTemperatureCombo::Tidy() {
     const double x = ParseBoxText(currentText());
-    ShowText(QString::fromStdString(FormatNumber(x >= MIN_CRYSTAL_TEMPERATURE ? x : MIN_CRYSTAL_TEMPERATURE)));
+    ShowText(QString::fromStdString(FormatNumber(CrystalTemperatureOf(x))));
 }
 
 }  // namespace velarix::ui

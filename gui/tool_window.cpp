@@ -38,6 +38,10 @@ QPoint PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& 
     return {x, y};
 }
 
+QSize FittedWindowSize(const QSize& wanted, const QSize& minimum, const QRect& screen, const QSize& decoration) {
+    return wanted.boundedTo(screen.size() - decoration).expandedTo(minimum);
+}
+
 QPushButton* AddHelp(QDialog& window, const char* page) {
     return AddHelp(window, [pageName = QString::fromLatin1(page)] { return pageName; });
 }
@@ -72,8 +76,8 @@ void ShowToolWindow(QDialog& window, QWidget& mainWindow) {
         const QSize decoration = mainWindow.frameGeometry().size() - mainWindow.geometry().size();
         const QScreen* screen = mainWindow.screen();
         const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-        const QSize size = window.size().expandedTo(window.minimumSizeHint()) + decoration;
-        window.move(PlaceBeside(mainWindow.frameGeometry(), size, area));
+        window.resize(FittedWindowSize(window.size(), window.minimumSizeHint(), area, decoration));
+        window.move(PlaceBeside(mainWindow.frameGeometry(), window.size() + decoration, area));
     }
     window.show();
     window.raise();

@@ -25,6 +25,10 @@ class CMainDlg;
 // corner of the frame.
 QPoint PlaceBeside(const QRect& mainFrame, const QSize& frameSize, const QRect& screen);
 
+// The size a window that would like wanted (and needs minimum) opens at on a screen's available
+// area, its frame adding decoration: never larger than the area allows.
+QSize FittedWindowSize(const QSize& wanted, const QSize& minimum, const QRect& screen, const QSize& decoration);
+
 // F1 in the window and the returned "&Help" button (to be placed by the window) open its page.
 QPushButton* AddHelp(QDialog& window, const char* page);
 // The same for a window whose page depends on what it shows; page() names it at each press.
@@ -36,8 +40,8 @@ QPushButton* AddHelp(QDialog& window, std::function<QString()> page);
 // each other first).
 QTimer* AddRecalculationTimer(QWidget& owner, CMainDlg& main, int delay, std::function<void()> recalculate);
 
-// Shows the window and brings it to the front: the first time beside the main window, later
-// where the user left it.
+// Shows the window and brings it to the front: the first time beside the main window and no
+// larger than the screen's available area, later where the user left it.
 void ShowToolWindow(QDialog& window, QWidget& mainWindow);
 
 }  // namespace velarix::ui

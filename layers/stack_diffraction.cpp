@@ -101,7 +101,7 @@ CaseKey KeyOfCases(const TwoBeamCase& sigma, const TwoBeamCase& pi) {
 
 std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const LayerStack& stack,
                                           const StackReflection& reflection, Reporter& messages,
-                                          std::string* problem) {
+                                          std::string* problem, const std::atomic<bool>* cancel) {
     auto refuse = [&](std::string message) -> std::optional<PreparedStack> {
         if (problem != nullptr) *problem = std::move(message);
         return std::nullopt;
@@ -131,6 +131,7 @@ std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const Lay
     using CellKey = std::tuple<std::string, double, double, double, double, double, double>;
     std::map<CellKey, std::size_t> firstOfCell;
     for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return std::nullopt;
         const StackLayer& layer = *layers[i];
         const std::string label = "layer " + std::to_string(i + 1) + " (" + layer.Material.Name + ")";
         if (FamilyOf(layer.Material.Structure) != family)

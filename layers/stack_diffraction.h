@@ -34,6 +34,7 @@
 //   thick plate of dynamical/two_beam.h at every point. Where the incident beam misses the
 //   surface or a reflected beam cannot leave it, the reflectivity is 0.
 
+#include <atomic>
 #include <complex>
 #include <optional>
 #include <span>
@@ -96,9 +97,10 @@ struct PreparedStack {
 // Strains, susceptibilities and geometry of every layer; nothing, with the reason in *problem,
 // when a layer cannot be strained, the reflection does not diffract or a beam misses the surface.
 // The calculation's own warnings go to messages.
+// cancel, when given and set, stops the work between two layers (nothing, no problem given).
 std::optional<PreparedStack> PrepareStack(const ElementTables& tables, const LayerStack& stack,
                                           const StackReflection& reflection, Reporter& messages,
-                                          std::string* problem);
+                                          std::string* problem, const std::atomic<bool>* cancel = nullptr);
 
 // The reflectivity at each offset (arcsec) of the scan. A long curve is shared among up to
 // threads threads (0: one per core); every point comes out the same however it is shared.

@@ -89,6 +89,7 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
                    const std::string& anomalous) {
             if (hkl.size() != 3) services.Refuse("hkl is three whole numbers");
             const MeasuredScan measured = ReadScan(measuredPath, scan, axis, services);
+            std::shared_ptr<const ChantlerTables> chantlerHeld;  // for as long as the fit runs
             StackReflection reflection;
             reflection.H = hkl[0];
             reflection.K = hkl[1];
@@ -100,7 +101,7 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
             if (!(reflection.EnergyKev > 0) || !std::isfinite(reflection.EnergyKev))
                 services.Refuse("the energy must be a positive number of keV");
             reflection.Temperature = temperature;
-            reflection.Anomalous = services.Anomalous(anomalous);
+            reflection.Anomalous = services.Anomalous(anomalous, chantlerHeld);
             if (incidence != "low" && incidence != "high")
                 services.Refuse("incidence is \"low\" or \"high\", not \"" + incidence + "\"");
             reflection.Side = incidence == "low" ? Incidence::Low : Incidence::High;
@@ -117,7 +118,8 @@ void BindMeasuredScans(py::module_& m, ModuleServices services) {
                 services.Refuse("scan_kind is \"omega\" or \"omega-2theta\", not \"" + scanKind + "\"");
             settings.OffsetScan = scanKind == "omega" ? StackScanKind::Omega : StackScanKind::OmegaTwoTheta;
 
-            const ElementTables& tables = services.Tables();
+            const std::shared_ptr<const ElementTables> held = services.Tables();
+            const ElementTables& tables = *held;
             Collector messages;
             std::string problem;
             const std::optional<StackSource> source =

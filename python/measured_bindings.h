@@ -3,19 +3,22 @@
 // module's own services (its element tables, data folder and refusal) are lent to them.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <pybind11/pybind11.h>
 
 #include "core/anomalous_source.h"
+#include "core/chantler_tables.h"
 #include "core/element_tables.h"
 
 namespace velarix::python {
 
 struct ModuleServices {
-    std::function<const ElementTables&()> Tables;
+    std::function<std::shared_ptr<const ElementTables>()> Tables;  // held for as long as a call uses them
     std::function<std::string()> DataFolder;
-    std::function<AnomalousChoice(const std::string&)> Anomalous;
+    // The choice of f' and f''; held keeps the Chantler tables it points to.
+    std::function<AnomalousChoice(const std::string&, std::shared_ptr<const ChantlerTables>& held)> Anomalous;
     std::function<void(const std::string&)> Refuse;  // throws the module's refusal
 };
 

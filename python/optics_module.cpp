@@ -51,7 +51,8 @@ std::vector<Filter> ResolveFilters(const OpticsModuleSupport& s, const std::vect
         if (!read) s.Refuse(problem);
         texts.push_back(std::move(*read));
     }
-    const ElementTables& tables = s.Tables();
+    const std::shared_ptr<const ElementTables> held = s.Tables();
+    const ElementTables& tables = *held;
     std::vector<LibraryCrystal> library;
     if (const auto folder = FindCrystalLibrary(s.DataFolder())) library = ReadCrystalLibrary(*folder, messages);
     const MaterialLookup lookup = LibraryMaterialLookup(library, std::filesystem::current_path(), messages);
@@ -103,8 +104,10 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
         std::vector<double> points = values ? *values : DefaultReflectivityRange(*axis, energyKev);
         if (const std::string bad = CheckReflectivityValues(points, *axis, energyKev); !bad.empty()) s.Refuse(bad);
 
-        const AnomalousChoice choice = s.Anomalous(anomalous);
-        const ElementTables& tables = s.Tables();
+        std::shared_ptr<const ChantlerTables> chantlerHeld;
+        const AnomalousChoice choice = s.Anomalous(anomalous, chantlerHeld);
+        const std::shared_ptr<const ElementTables> held = s.Tables();
+        const ElementTables& tables = *held;
         Collector messages;
         const std::optional<CompositionStack> stack =
             LoadCompositionStack(tables, path, s.DataFolder(), messages, &problem);
@@ -134,8 +137,10 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
         Collector messages;
         std::string problem;
         const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
-        const AnomalousChoice choice = s.Anomalous(anomalous);
-        const ElementTables& tables = s.Tables();
+        std::shared_ptr<const ChantlerTables> chantlerHeld;
+        const AnomalousChoice choice = s.Anomalous(anomalous, chantlerHeld);
+        const std::shared_ptr<const ElementTables> held = s.Tables();
+        const ElementTables& tables = *held;
         std::optional<std::vector<double>> transmission;
         {
             py::gil_scoped_release release;
@@ -160,8 +165,9 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
         const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
         if (which >= filters.size()) s.Refuse("which names filter 0 to " + std::to_string(filters.size() - 1));
         std::string problem;
+        std::shared_ptr<const ChantlerTables> chantlerHeld;
         const std::optional<double> thickness = ThicknessForTransmission(
-            s.Tables(), filters, which, wanted, energyKev, s.Anomalous(anomalous), messages, &problem);
+            *s.Tables(), filters, which, wanted, energyKev, s.Anomalous(anomalous, chantlerHeld), messages, &problem);
         if (!thickness) s.Refuse(problem);
         return py::make_tuple(*thickness, Trimmed(s, messages.Texts));
     });
@@ -175,8 +181,9 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
         Collector messages;
         const std::vector<Filter> filters = ResolveFilters(s, filterTexts, messages);
         std::string problem;
+        std::shared_ptr<const ChantlerTables> chantlerHeld;
         const std::optional<std::vector<double>> energies = EnergiesForTransmission(
-            s.Tables(), filters, wanted, grid, s.Anomalous(anomalous), messages, &problem);
+            *s.Tables(), filters, wanted, grid, s.Anomalous(anomalous, chantlerHeld), messages, &problem);
         if (!energies) s.Refuse(problem);
         return py::make_tuple(Array(*energies), Trimmed(s, messages.Texts));
     });

@@ -232,6 +232,8 @@ private slots:
         QTest::newRow("zero") << "0" << "1e-006";
         QTest::newRow("an item") << QString::fromUtf8("373.15 (100\u00B0C)") << "373.15";
         QTest::newRow("many decimals") << "500.123456789" << "500.12345679";
+        // Beyond a double: shown and calculated as the smallest temperature, never "inf".
+        QTest::newRow("beyond a double") << "1e999" << "1e-006";
     }
     void enterTidiesTheTemperatureFirst() {
         QFETCH(QString, typed);

@@ -161,7 +161,7 @@ private slots:
         for (int i = 0; i < plot->itemCount(); ++i)
             if (auto* text = qobject_cast<QCPItemText*>(plot->item(i))) labels << text->text();
         for (const char* shell : {"K", "L1", "L2", "L3", "M1", "M5"}) QVERIFY2(labels.contains(shell), shell);
-        QVERIFY(labels.contains("E = 8.04799"));  // Cu K-alpha1, the settings' first wavelength
+        QVERIFY(labels.contains("E = 8.04799 keV"));  // Cu K-alpha1, the settings' first wavelength
 
         QCustomPlot* f0Plot = dialog.FormFactorPanel()->Plot();
         const int withoutReflection = f0Plot->itemCount();

@@ -7,6 +7,9 @@
 #include <QtTest>
 
 #include "gui/help.h"
+#include "gui/structure_editor/crystal_library_dlg.h"
+#include "gui/structure_editor/structure_dialog.h"
+#include "structure/sample_structure.h"
 #include "tests/gui/gui_test_support.h"
 
 using namespace velarix;
@@ -33,6 +36,25 @@ class HelpTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // F1 alone opens the structure editor's page in the editor and the Library chooser's page in
+    // the chooser, as it opens a page in every other window; with Ctrl it opens nothing.
+    void f1InTheEditorsDialogs() {
+        ShownWindow main;
+        QStringList pages;
+        ui::SetHelpHook([&](const QString&, const QString& page) { pages << page; });
+        ui::CStructureDlg editor(*ParseStructureText(SampleStructureText()), main.Folder().Path(), &*main);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        QTest::keyClick(editor.focusWidget() != nullptr ? editor.focusWidget() : &editor, Qt::Key_F1);
+        QTest::keyClick(editor.focusWidget() != nullptr ? editor.focusWidget() : &editor, Qt::Key_F1, Qt::ControlModifier);
+        ui::CCrystalLibraryDlg library({}, &editor);
+        library.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&library));
+        QTest::keyClick(library.focusWidget() != nullptr ? library.focusWidget() : &library, Qt::Key_F1);
+        ui::SetHelpHook({});
+        QCOMPARE(pages, QStringList({ui::STRUCTURE_FILES_HELP_PAGE, ui::CRYSTAL_LIBRARY_HELP_PAGE}));
+    }
+
     // Which way the help goes, by what the machine offers; the system's browser opener is the
     // real one, reached through QDesktopServices.
     void helpGoesToTheFirstOpenerThatWorks_data() {
@@ -138,7 +160,8 @@ private slots:
     // Each window's page is among the pages the build puts beside the program.
     void everyWindowsPageIsThere() {
         for (const char* page : {ui::MAIN_HELP_PAGE, ui::FORM_FACTOR_HELP_PAGE, ui::ROCKING_CURVE_HELP_PAGE,
-                                 ui::LOOP_HELP_PAGE})
+                                 ui::LOOP_HELP_PAGE, ui::LAYER_STACKS_HELP_PAGE, ui::STRUCTURE_FILES_HELP_PAGE,
+                                 ui::CRYSTAL_LIBRARY_HELP_PAGE})
             QVERIFY2(QFileInfo(ui::HtmlHelpPath(BinDir(), QString::fromLatin1(page))).isFile(), page);
         QVERIFY(QFileInfo(ui::HtmlHelpPath(BinDir(), "tool_windows.html")).isFile());
     }

@@ -2,6 +2,7 @@
 // typing, stepping, choosing and leaving do to their texts and values, and which of these
 // send the clear-results command.
 
+#include <cmath>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -173,6 +174,9 @@ private slots:
         QTest::newRow("zero") << false << "0" << "";
         QTest::newRow("negative") << false << "-1" << "";
         QTest::newRow("text") << false << "abc" << "";
+        // Beyond a double: no wavelength, as any other invalid text, never "inf" or "0".
+        QTest::newRow("beyond a double") << false << "1e999" << "";
+        QTest::newRow("energy beyond a double") << true << "1e999" << "";
     }
     void typingConvertsIntoThePartner() {
         QFETCH(bool, energyInput);
@@ -193,7 +197,8 @@ private slots:
         QCOMPARE(partnerCommands.count(), 0);  // text written into the partner converts nothing back
 
         panel.Leave();
-        const bool positive = velarix::ui::ParseBoxText(typed) > 0;
+        const double value = velarix::ui::ParseBoxText(typed);
+        const bool positive = value > 0 && std::isfinite(value);
         QCOMPARE(input->currentText(), positive ? typed : QString());
         QCOMPARE(input->Partner()->currentText(), partner);
         QCOMPARE(Clears(inputCommands), typed.size());  // leaving sends nothing
@@ -358,6 +363,9 @@ private slots:
         QTest::newRow("negative") << "-5" << "1e-006";
         QTest::newRow("text") << "abc" << "1e-006";
         QTest::newRow("empty") << "" << "1e-006";
+        // What the box shows is what is calculated: beyond a double is as invalid as zero.
+        QTest::newRow("beyond a double") << "1e999" << "1e-006";
+        QTest::newRow("far below") << "-1e999" << "1e-006";
     }
     void temperatureIsTidiedOnLeaving() {
         QFETCH(QString, typed);

@@ -5,9 +5,12 @@
 // every control of it answers its Alt+letter.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +38,10 @@ using namespace velarix::ui;
 namespace {
 
 const QString EXAMPLE = QString::fromStdString(SourceDir() + "/examples/ingaas-on-inp.stack");
+// 200,000 layers, each strained a little differently: preparing them alone takes minutes, the
+// curve many seconds more; asked for first.
+const QString HEAVY = "substrate GaAs surface 0 0 1\nrepeat 100000\nlayer GaAs:InAs:0.1 5 relaxation 0.001\n"
+                      "layer GaAs 5\nend\n";
 
 // Alt+letter as the keyboard gives it: to the control that has the focus in the active window.
 void PressAlt(QWidget& window, char letter) {
@@ -92,6 +99,13 @@ std::vector<std::pair<double, double>> CurveRows(const ui::CPlotPanel& panel) {
     return rows;
 }
 
+// The export buttons of the plot panel, enabled or not.
+bool CanExport(ui::CPlotPanel& panel) {
+    for (const char* name : {"copyTableButton", "saveTableButton", "savePictureButton"})
+        if (Child<QPushButton>(panel, name)->isEnabled()) return true;
+    return false;
+}
+
 bool WaitForCurve(CLayerStackPanel& stack, QSignalSpy& shown) {
     return QTest::qWaitFor([&] { return shown.count() > 0 && !stack.Busy(); }, 20000);
 }
@@ -138,7 +152,7 @@ private slots:
         QVERIFY2(labels.contains("GaAs:InAs:0.56"), qPrintable(labels.join('|')));
 
         // The table is the command line's: header, and the substrate's peak near 1.
-        QVERIFY(dialog->Panel()->TableText().startsWith("offset\treflectivity\n"));
+        QVERIFY(dialog->Panel()->TableText().startsWith("offset_arcsec\treflectivity\n"));
         double peak = 0;
         for (const auto& [offset, reflectivity] : CurveRows(*dialog->Panel())) peak = std::max(peak, reflectivity);
         QVERIFY(peak > 0.3 && peak < 1);
@@ -177,7 +191,11 @@ private slots:
         // window's problem line.
         stack->Layers()->item(0, ui::X_COLUMN)->setText("1.5");
         QTRY_VERIFY_WITH_TIMEOUT(stack->Problem().contains("the fraction x"), 20000);
-        QVERIFY(stack->Problem().startsWith("line 2:"));
+        QVERIFY2(stack->Problem().startsWith("Row 1 of the table:"), qPrintable(stack->Problem()));
+        // An empty material cell is said as such.
+        stack->Layers()->item(0, ui::MATERIAL_COLUMN)->setText("");
+        QTRY_COMPARE_WITH_TIMEOUT(stack->Problem(), QString("Row 1 of the table: the material is empty."), 20000);
+        stack->Layers()->item(0, ui::MATERIAL_COLUMN)->setText("GaAs:InAs");
         QCOMPARE(Child<QLabel>(*dialog, "problem")->text(), stack->Problem());
         QCOMPARE(dialog->Panel()->Plot()->graphCount(), 0);
         stack->Layers()->item(0, ui::X_COLUMN)->setText("0.3");
@@ -334,6 +352,228 @@ private slots:
         QCOMPARE(dialog->Panel()->TableText(), drawn);
     }
 
+    // While a new curve is worked out, the one shown belongs to other inputs: it is greyed, it
+    // cannot be copied or saved, and the progress and Cancel are shown. A curve of many seconds
+    // is asked for first; an edit cancels the run it makes stale, and so does Cancel.
+    void aStaleCurveIsNeverExported() {
+        ShownWindow window;
+        window->SetStructure(LibraryStructure("GaAs"));
+        EnterReflection(*window, "0", "0", "4");
+        CRockingCurveDlg* dialog = OpenLayers(*window);
+        CLayerStackPanel* stack = dialog->Layers();
+        ui::CPlotPanel* panel = dialog->Panel();
+        QSignalSpy shown(stack, &CLayerStackPanel::CurveShown);
+        QString problem;
+        QVERIFY(stack->SetStackText("substrate GaAs\nlayer GaAs:InAs:0.1 50\n", &problem));
+        QVERIFY(WaitForCurve(*stack, shown));
+        QCOMPARE(panel->Title(), QString("GaAs 0 0 4, 8.04798794 keV, 293.15 K, 1 layer on the substrate"));
+        QVERIFY(CanExport(*panel));
+        const QString current = panel->TableText();
+
+        {
+            Answering no(QMessageBox::No);
+            QVERIFY(stack->SetStackText(HEAVY, &problem));
+            QCOMPARE(no.Questions.size(), 1);
+            QVERIFY2(no.Questions[0].contains("200000 layers"), qPrintable(no.Questions[0]));
+        }
+        // Declined: nothing runs, and the old curve is gone rather than shown for the new layers.
+        QVERIFY(!stack->Busy());
+        QVERIFY2(stack->Problem().contains("not computed"), qPrintable(stack->Problem()));
+        QCOMPARE(panel->Plot()->graphCount(), 0);
+        QVERIFY(!CanExport(*panel));
+
+        // Back to the light stack, then the heavy one taken: while it runs nothing can be exported.
+        shown.clear();
+        QVERIFY(stack->SetStackText("substrate GaAs\nlayer GaAs:InAs:0.1 50\n", &problem));
+        QVERIFY(WaitForCurve(*stack, shown));
+        QCOMPARE(panel->TableText(), current);
+        Answering yes(QMessageBox::Yes);
+        QVERIFY(stack->SetStackText(HEAVY, &problem));
+        QCOMPARE(yes.Questions.size(), 1);
+        QVERIFY(stack->Busy());
+        QVERIFY(panel->Stale());
+        QVERIFY(panel->ShowsProgress());
+        QVERIFY(!CanExport(*panel));
+        TemporaryFolder folder;
+        QVERIFY(!panel->SaveTable(QString::fromStdString(folder.File("stale.txt"))));
+        QVERIFY(!panel->SavePicture(QString::fromStdString(folder.File("stale.png"))));
+        QVERIFY(!std::filesystem::exists(folder.File("stale.txt")) && !std::filesystem::exists(folder.File("stale.png")));
+        QApplication::clipboard()->setText("before");
+        panel->CopyTable();
+        QCOMPARE(QApplication::clipboard()->text(), QString("before"));
+
+        // An edit cancels the heavy run (minutes) and the light curve follows at once.
+        shown.clear();
+        QVERIFY(stack->SetStackText("substrate GaAs\nlayer GaAs:InAs:0.2 50\n", &problem));
+        QVERIFY(WaitForCurve(*stack, shown));
+        QCOMPARE(shown.count(), 1);
+        QVERIFY(!panel->Stale() && !panel->ShowsProgress() && CanExport(*panel));
+        QVERIFY(panel->TableText() != current);
+
+        // Cancel stops a run: said so, and nothing stale left to export.
+        QVERIFY(stack->SetStackText(HEAVY, &problem));
+        QVERIFY(stack->Busy());
+        QTest::mouseClick(Child<QPushButton>(*panel, "cancelButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->Busy(), 20000);
+        QVERIFY2(stack->Problem().contains("cancelled"), qPrintable(stack->Problem()));
+        QCOMPARE(panel->Plot()->graphCount(), 0);
+        QVERIFY(!CanExport(*panel) && !panel->ShowsProgress());
+        // Even without a curve the axes are the page's own, not the plate's.
+        QCOMPARE(panel->Plot()->yAxis->scaleType(), QCPAxis::stLogarithmic);
+        QVERIFY2(panel->Plot()->xAxis->label().contains(u"Δω"), qPrintable(panel->Plot()->xAxis->label()));
+    }
+
+    // Exit while a long curve runs: the run is cancelled, the program does not wait for it.
+    void exitCancelsTheRun() {
+        ShownWindow window;
+        window->SetStructure(LibraryStructure("GaAs"));
+        EnterReflection(*window, "0", "0", "4");
+        CRockingCurveDlg* dialog = OpenLayers(*window);
+        CLayerStackPanel* stack = dialog->Layers();
+        Answering yes(QMessageBox::Yes);
+        QString problem;
+        QVERIFY(stack->SetStackText(HEAVY, &problem));
+        QVERIFY(stack->Busy());
+        QTest::mouseClick(Child<QPushButton>(*window, "exitButton"), Qt::LeftButton);
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!stack->Busy(), 20000);
+    }
+
+    // The table keeps the stack well formed: no group inside a group, a group's "repeat" and
+    // "end" removed together, no move that empties or opens a group.
+    void groupsStayWellFormed() {
+        ShownWindow window;
+        window->SetStructure(LibraryStructure("InP"));
+        CRockingCurveDlg* dialog = OpenLayers(*window);
+        CLayerStackPanel* stack = dialog->Layers();
+        QTableWidget* table = stack->Layers();
+        auto* group = Child<QPushButton>(*stack, "addRepeat");
+        auto rows = [table] {
+            QStringList texts;
+            for (int row = 0; row < table->rowCount(); ++row) texts << table->item(row, ui::MATERIAL_COLUMN)->text();
+            return texts.join('|');
+        };
+        auto readable = [stack] { return ParseStackText(ui::ToFileText(stack->StackText())).Stack.has_value(); };
+        QTest::mouseClick(Child<QPushButton>(*stack, "addLayer"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(*stack, "addLayer"), Qt::LeftButton);
+        table->item(1, ui::MATERIAL_COLUMN)->setText("InP");
+        table->setCurrentCell(0, ui::MATERIAL_COLUMN);
+        QTRY_VERIFY(group->isEnabled());
+        QTest::mouseClick(group, Qt::LeftButton);
+        QCOMPARE(rows(), QString("repeat 2|GaAs|end|InP"));
+        // Inside the group, and on its markers, no group is offered.
+        for (const int row : {0, 1, 2}) {
+            table->setCurrentCell(row, ui::MATERIAL_COLUMN);
+            QTRY_VERIFY2(!group->isEnabled(), qPrintable(QString::number(row)));
+            group->click();
+            QCOMPARE(rows(), QString("repeat 2|GaAs|end|InP"));
+        }
+        table->setCurrentCell(3, ui::MATERIAL_COLUMN);
+        QTRY_VERIFY(group->isEnabled());
+        // "repeat" down past its only layer would empty the group; "end" up likewise.
+        table->setCurrentCell(0, ui::MATERIAL_COLUMN);
+        QTest::mouseClick(Child<QPushButton>(*stack, "moveDown"), Qt::LeftButton);
+        table->setCurrentCell(2, ui::MATERIAL_COLUMN);
+        QTest::mouseClick(Child<QPushButton>(*stack, "moveUp"), Qt::LeftButton);
+        QCOMPARE(rows(), QString("repeat 2|GaAs|end|InP"));
+        // A layer moves into the group and out of it.
+        table->setCurrentCell(3, ui::MATERIAL_COLUMN);
+        QTest::mouseClick(Child<QPushButton>(*stack, "moveUp"), Qt::LeftButton);
+        QCOMPARE(rows(), QString("repeat 2|GaAs|InP|end"));
+        QVERIFY(readable());
+        // Removing the "end" takes its "repeat" along, and the other way round; the layers stay.
+        table->setCurrentCell(3, ui::MATERIAL_COLUMN);
+        QTest::mouseClick(Child<QPushButton>(*stack, "removeRow"), Qt::LeftButton);
+        QCOMPARE(rows(), QString("GaAs|InP"));
+        QVERIFY(readable());
+        table->setCurrentCell(1, ui::MATERIAL_COLUMN);
+        QTRY_VERIFY(group->isEnabled());
+        QTest::mouseClick(group, Qt::LeftButton);
+        table->setCurrentCell(1, ui::MATERIAL_COLUMN);
+        QTest::mouseClick(Child<QPushButton>(*stack, "removeRow"), Qt::LeftButton);
+        QCOMPARE(rows(), QString("GaAs|InP"));
+        QVERIFY(readable());
+    }
+
+    // Saving: a substrate no stack file can name is said before any dialog; a name without an
+    // extension gets ".stack"; a failed write gives the system's reason; a table changed by
+    // hand is not replaced by a load without asking.
+    void savesAndLoadsAsAUserExpects() {
+        ShownWindow window;
+        window->SetStructure(SampleSilicon());
+        CRockingCurveDlg* dialog = OpenLayers(*window);
+        CLayerStackPanel* stack = dialog->Layers();
+        TemporaryFolder folder;
+        {
+            DialogScript dialogs;
+            MessageLog messages;
+            stack->SaveStackAs();
+            QCOMPARE(dialogs.Shown.size(), 0);
+            QCOMPARE(messages.Messages.size(), std::size_t(1));
+            QVERIFY2(messages.Texts()[0].contains("no crystal of the library"), qPrintable(messages.Texts()[0]));
+        }
+        window->SetStructure(LibraryStructure("InP"));
+        QTest::mouseClick(Child<QPushButton>(*stack, "addLayer"), Qt::LeftButton);
+        QVERIFY(stack->Edited());
+        {
+            DialogScript dialogs;
+            dialogs.Then([&](QDialog& d) {
+                static_cast<QFileDialog&>(d).selectFile(QString::fromStdString(folder.File("mine")));
+                return int(QDialog::Accepted);
+            });
+            MessageLog messages;
+            stack->SaveStackAs();
+            QVERIFY(dialogs.Finished());
+            QVERIFY2(messages.Messages.empty(), qPrintable(messages.Texts().join('|')));
+        }
+        QVERIFY(std::filesystem::exists(folder.File("mine.stack")));
+        QVERIFY(!stack->Edited());
+        QString problem;
+        QVERIFY(!stack->SaveStack(QString::fromStdString(folder.File("missing/x.stack")), &problem));
+        QVERIFY2(problem.contains("No such file or directory"), qPrintable(problem));
+
+        // Changed by hand: a load asks first, and No keeps the table.
+        stack->Layers()->item(0, ui::THICKNESS_COLUMN)->setText("77");
+        QVERIFY(stack->Edited());
+        {
+            Answering no(QMessageBox::No);
+            QVERIFY(!stack->MayReplaceTable());
+            QCOMPARE(no.Questions.size(), 1);
+        }
+        QVERIFY(stack->LoadStack(QString::fromStdString(folder.File("mine.stack")), &problem));
+        QVERIFY(!stack->Edited());
+        Answering none(QMessageBox::No);
+        QVERIFY(stack->MayReplaceTable());
+        QVERIFY(none.Questions.isEmpty());
+    }
+
+    // A saved table names its unit in its header, as velarix-calc's offset_urad does.
+    void exportedHeadersSayTheirUnit() {
+        ShownWindow window;
+        window->SetStructure(LibraryStructure("InP"));
+        EnterReflection(*window, "0", "0", "4");
+        CRockingCurveDlg* dialog = OpenLayers(*window);
+        CLayerStackPanel* stack = dialog->Layers();
+        QSignalSpy shown(stack, &CLayerStackPanel::CurveShown);
+        QString problem;
+        QVERIFY(stack->LoadStack(EXAMPLE, &problem));
+        QVERIFY(WaitForCurve(*stack, shown));
+        QVERIFY(dialog->Panel()->TableText().startsWith("offset_arcsec\treflectivity\n"));
+        shown.clear();
+        Choose(Child<QComboBox>(*stack, "stackUnit"), 1);
+        QVERIFY(WaitForCurve(*stack, shown));
+        QVERIFY(dialog->Panel()->TableText().startsWith("offset_urad\treflectivity\n"));
+
+        PressAlt(*dialog, 'e');
+        QTRY_VERIFY(!dialog->ShowsLayers());
+        const char* headers[] = {"offset_urad\t", "offset_arcsec\t", "offset_meV\t"};
+        for (int scan = 0; scan < 3; ++scan) {
+            Choose(Child<QComboBox>(*dialog, "scan"), scan);
+            QTRY_VERIFY2(dialog->Panel()->TableText().startsWith(headers[scan]),
+                         qPrintable(dialog->Panel()->TableText().section('\n', 0, 0)));
+        }
+    }
+
     // Each Alt+letter of the Layers page reaches its control: a label's moves the focus to its
     // input, a button's presses it; Alt+E and Alt+Y choose the pages.
     void everyControlAnswersItsAltLetter() {
@@ -366,8 +606,8 @@ private slots:
         PressAlt(*dialog, 'g');
         QTRY_COMPARE(stack->Layers()->rowCount(), 3);
         QCOMPARE(stack->Layers()->item(0, ui::MATERIAL_COLUMN)->text(), QString("repeat 2"));
-        PressAlt(*dialog, 'r');
-        QTRY_COMPARE(stack->Layers()->rowCount(), 2);
+        PressAlt(*dialog, 'r');  // the "repeat" row, and its "end" with it
+        QTRY_COMPARE(stack->Layers()->rowCount(), 1);
         PressAlt(*dialog, 'e');
         QTRY_VERIFY(!dialog->ShowsLayers());
     }

@@ -110,7 +110,7 @@ private slots:
         QVERIFY(numbers->item(1, 1)->text().toDouble() < width);
         QCOMPARE(dialog->Panel()->Plot()->graphCount(), 2);
         QCOMPARE(dialog->Panel()->TableText().count('\n'), 1 + DEFAULT_SCAN_POINTS);
-        QVERIFY(dialog->Panel()->TableText().startsWith("offset\treflectivity\ttransmission\t"));
+        QVERIFY(dialog->Panel()->TableText().startsWith("offset_urad\treflectivity\ttransmission\t"));
 
         // The main window's reflection changes: the window follows.
         window->activateWindow();

@@ -268,6 +268,49 @@ private slots:
             QVERIFY2(before[child] == child->geometry(), qPrintable(child->objectName() + " moved"));
     }
 
+    // On a 1024x700 screen every window opens within the available area (a title bar of 30 px
+    // allowed for) and lays out cleanly at its smallest: no control squeezed below the height
+    // it needs, so that nothing overlaps.
+    void fitsASmallScreen_data() {
+        AddToolRows();
+        QTest::newRow("Rocking Curve, Layers") << int(ROCKING_CURVE) + 10;
+        QTest::newRow("main window") << -1;
+    }
+    void fitsASmallScreen() {
+        QFETCH(int, tool);
+        const QRect screen(0, 0, 1024, 700);
+        const QSize titleBar(0, 30);
+        ShownWindow main;
+        main->SetStructure(SampleSilicon());
+        QDialog* window = &*main;
+        if (tool >= 0) {
+            window = &Open(*main, Tool(tool % 10));
+            if (tool >= 10) static_cast<ui::CRockingCurveDlg*>(window)->Pages()->setCurrentIndex(1);
+        }
+        QCoreApplication::processEvents();
+        const QSize smallest = window->minimumSizeHint();
+        QVERIFY2(smallest.width() + titleBar.width() <= screen.width() && smallest.height() + titleBar.height() <= screen.height(),
+                 qPrintable(QString("%1x%2").arg(smallest.width()).arg(smallest.height())));
+        const QSize opened = ui::FittedWindowSize(window->size(), smallest, screen, titleBar);
+        QVERIFY(opened.width() <= screen.width() && opened.height() + titleBar.height() <= screen.height());
+
+        window->resize(smallest);
+        QCoreApplication::processEvents();
+        for (QWidget* control : window->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(window) || control->window() != window) continue;
+            if (!qobject_cast<QLabel*>(control) && !qobject_cast<QPushButton*>(control) &&
+                !qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control))
+                continue;
+            if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && label->text().isEmpty()) continue;
+            if (qobject_cast<QComboBox*>(control->parentWidget()) != nullptr) continue;  // its box's own edit
+            // In a scrolled page a control keeps its height and the page scrolls.
+            QVERIFY2(control->height() >= control->minimumSizeHint().height(),
+                     qPrintable(control->objectName() + " " + control->metaObject()->className() + " " +
+                                QString::number(control->height()) + " < " +
+                                QString::number(control->minimumSizeHint().height())));
+        }
+    }
+
     // Before there is a result (no structure yet), Copy and Save are disabled.
     void copyAndSaveWaitForAResult_data() { AddToolRows(); }
     void copyAndSaveWaitForAResult() {
