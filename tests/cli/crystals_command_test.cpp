@@ -79,10 +79,18 @@ TEST_F(CrystalsCommand, ConvertWritesTheCrystalWithItsDebyeTemperatureAndExpansi
     ASSERT_TRUE(read.Record);
     EXPECT_EQ(read.Record->DebyeTemperature, 360);
     EXPECT_EQ(read.Record->ExpansionCoefficient, 5.73);
-    // The file keeps one Debye temperature: the atoms' own measured B are dropped, and said so.
-    EXPECT_THAT(run.Messages, HasSubstr("velarix-calc: \"" + folder.File("GaAs.struct") +
-                                        "\" keeps less than the structure holds"));
-    EXPECT_THAT(run.Messages, HasSubstr("Debye temperature 360 K for every atom"));
+    EXPECT_EQ(run.Messages, "");  // this copy's GaAs has no B of its atoms: nothing is lost
+
+    // The installed library's has: the file keeps one Debye temperature, and says so.
+    {
+        const test::ScopedVariable installed(CRYSTAL_LIBRARY_VARIABLE, test::SourceDir() + "/crystals");
+        const test::CalcRun withB = RunCalc({"convert", "--crystal", "GaAs", folder.File("GaAs-B.struct")});
+        ASSERT_EQ(withB.Status, EXIT_DONE) << withB.Messages;
+        EXPECT_THAT(withB.Messages, HasSubstr("velarix-calc: \"" + folder.File("GaAs-B.struct") +
+                                              "\" keeps less than the structure holds"));
+        EXPECT_THAT(withB.Messages, HasSubstr("Debye temperature 360 K for every atom"));
+        EXPECT_TRUE(ReadStructureFile(folder.File("GaAs-B.struct")).Record);
+    }
 
     // --debye-temperature still replaces the library's value.
     const test::CalcRun replaced =
