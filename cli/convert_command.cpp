@@ -71,6 +71,8 @@ int RunConvert(const ConvertRequest& request, const std::string& moduleDirectory
         ReportStructureWriteFailure(failure, request.OutputPath, messages, systemError);
         return EXIT_FAILED;
     }
+    if (const std::string loss = StructureWriteLossMessage(request.OutputPath, *record); !loss.empty())
+        messages.Warn("velarix-calc: " + loss);
     out.Text() += request.OutputPath + ": " + Windows1252ToUtf8(record->CrystalName) + ", " + std::to_string(record->Atoms.size()) +
                   " atoms\n";
     if (!out.Flush()) {

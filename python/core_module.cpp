@@ -838,6 +838,10 @@ PYBIND11_MODULE(_core, m) {
             velarix::ReportStructureWriteFailure(failure, path, messages, systemError);
             throw vp::Refused(messages.Joined());
         }
+        std::vector<std::string> warnings;
+        if (std::string loss = velarix::StructureWriteLossMessage(path, record); !loss.empty())
+            warnings.push_back(std::move(loss));
+        return warnings;
     });
     m.def("structure_problem", &velarix::StructureRecordProblem);
     m.def("clean_structure_name", [](const std::string& name) { return velarix::CleanStructureName(name); });

@@ -9,6 +9,7 @@
 #include "base/number_format.h"
 #include "base/number_parse.h"
 #include "base/text_lines.h"
+#include "core/thermal_expansion.h"
 #include "structure/cif_file.h"
 
 namespace velarix {
@@ -268,6 +269,28 @@ std::string StructureRecordProblem(const StructureRecord& record) {
 std::string StructureOutputNameProblem(const std::string& path) {
     if (!IsCifPath(path)) return {};
     return "\"" + path + "\" is the name of a CIF, but the structure is written as .struct text: give a name ending in .struct";
+}
+
+std::string StructureWriteLossMessage(const std::string& path, const StructureRecord& record) {
+    const bool ownFactors = HasAtomTemperatureFactors(record);
+    const bool law = record.ThermalLaw != ExpansionLaw::Linear;
+    if (!ownFactors && !law) return {};
+    std::string text = "\"" + path + "\" keeps less than the structure holds: a .struct file";
+    if (ownFactors) {
+        text += " has no temperature factors of single atoms, so the atoms' own measured B are not written and "
+                "calculations from the file ";
+        text += record.DebyeTemperature > 0
+                    ? "use the Debye temperature " + FormatNumber(record.DebyeTemperature) + " K for every atom"
+                    : "have no temperature factor at all (Debye temperature 0)";
+    }
+    if (law) {
+        text += ownFactors ? "; it" : "";
+        text += " holds one linear expansion coefficient, so the expansion law (" +
+                std::string(ExpansionLawDescription(record.ThermalLaw)) +
+                ") is not written and the file's cell scales with " + FormatNumber(record.ExpansionCoefficient) +
+                " x 10^-6/K at every temperature";
+    }
+    return text + ".";
 }
 
 std::string FormatStructureText(const StructureRecord& record) {

@@ -70,6 +70,12 @@ std::string CleanStructureName(std::string_view name);
 std::string StructureRecordProblem(const StructureRecord& record);
 // Why the writer should not write .struct text under this name (a CIF's .cif), or empty.
 std::string StructureOutputNameProblem(const std::string& path);
+// What the .struct text at path cannot keep of this structure, as the one warning that every
+// writer gives (the editor's Save a Copy, velarix-calc convert, Python's write()), or empty:
+// the atoms' own measured temperature factors B (the format holds one Debye temperature for
+// all atoms) and a measured expansion law (it holds one linear coefficient). The format does
+// not change for them; the file is written all the same.
+std::string StructureWriteLossMessage(const std::string& path, const StructureRecord& record);
 
 // The exact bytes the writer produces (CR LF line ends, Å as 0xC5).
 std::string FormatStructureText(const StructureRecord& record);

@@ -276,6 +276,8 @@ void CStructureDlg::SaveCopy() {
         ReportStructureWriteFailure(failure, path, reporter, systemError);
         return;
     }
+    if (const std::string loss = StructureWriteLossMessage(path, copy); !loss.empty())
+        ShowMessage(this, Message{loss});
     SetBaseline();
     modified_ = false;
 }

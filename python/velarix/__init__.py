@@ -331,8 +331,11 @@ class Structure:
         Refused: a name ending in .cif (the text is a .struct file's), the file the structure
         was read from (a library crystal's file too), and a structure the reader would not take
         back. A failure names the system's reason (disk full, read-only, no such folder).
+        A .struct file holds one Debye temperature and one expansion coefficient: a structure
+        whose atoms carry their own measured B, or whose cell follows a measured expansion law,
+        is written with a warning that says what the file leaves out.
         """
-        _core.write_structure(os.fspath(path), self._record, self._source)
+        _warn(_core.write_structure(os.fspath(path), self._record, self._source))
 
     def __repr__(self):
         return f"<velarix.Structure {self.name!r}: {len(self._record.atoms)} atoms, cell {self.cell}>"

@@ -79,12 +79,25 @@ TEST_F(CrystalsCommand, ConvertWritesTheCrystalWithItsDebyeTemperatureAndExpansi
     ASSERT_TRUE(read.Record);
     EXPECT_EQ(read.Record->DebyeTemperature, 360);
     EXPECT_EQ(read.Record->ExpansionCoefficient, 5.73);
+    EXPECT_EQ(run.Messages, "");  // this copy's GaAs has no B of its atoms: nothing is lost
+
+    // The installed library's has: the file keeps one Debye temperature, and says so.
+    {
+        const test::ScopedVariable installed(CRYSTAL_LIBRARY_VARIABLE, test::SourceDir() + "/crystals");
+        const test::CalcRun withB = RunCalc({"convert", "--crystal", "GaAs", folder.File("GaAs-B.struct")});
+        ASSERT_EQ(withB.Status, EXIT_DONE) << withB.Messages;
+        EXPECT_THAT(withB.Messages, HasSubstr("velarix-calc: \"" + folder.File("GaAs-B.struct") +
+                                              "\" keeps less than the structure holds"));
+        EXPECT_THAT(withB.Messages, HasSubstr("Debye temperature 360 K for every atom"));
+        EXPECT_TRUE(ReadStructureFile(folder.File("GaAs-B.struct")).Record);
+    }
 
     // --debye-temperature still replaces the library's value.
     const test::CalcRun replaced =
         RunCalc({"convert", "--crystal", "GaAs", "--debye-temperature", "300", folder.File("x.struct")});
     ASSERT_EQ(replaced.Status, EXIT_DONE) << replaced.Messages;
     EXPECT_EQ(ReadStructureFile(folder.File("x.struct")).Record->DebyeTemperature, 300);
+    EXPECT_EQ(replaced.Messages, "");  // the typed value replaced the atoms' B: nothing is lost
 }
 
 TEST_F(CrystalsCommand, AnUnknownNameFailsWithTheClosestNames) {

@@ -111,22 +111,31 @@ TEST(LibraryTemperatureFactors, SiliconEightEightZeroFollowsTheMeasuredB) {
 }
 
 // Silicon's cell follows Okada and Tokumaru's law within its range, holds its 120 K size below
-// it, and the calculation says so there.
-TEST(LibraryExpansionLaws, SiliconsCellFollowsItsMeasuredExpansion) {
+// it, and the calculation says so there; diamond's follows Jacobson et al.'s Einstein model.
+TEST(LibraryExpansionLaws, CellsFollowTheirMeasuredExpansion) {
     const ElementTables* tables = test::SharedGeneratedTables();
     ASSERT_NE(tables, nullptr);
-    const std::optional<StructureRecord> record = LibraryRecord("Si");
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->ThermalLaw, ExpansionLaw::SiliconOkadaTokumaru1984);
-    const CrystalStructure structure = StructureFromRecord(*record);
-    for (const double temperature : {20.0, 77.0, 125.0, 300.0, 1000.0}) {
-        SCOPED_TRACE(temperature);
-        RecordingReporter messages;
-        PreparedCalculation prepared(*tables, &structure, "8047.98794", FormatNumber(temperature), 0, messages);
-        ASSERT_EQ(prepared.Outcome(), CalculationOutcome::Completed);
-        const double expected = record->A * CellLengthScale(ExpansionLaw::SiliconOkadaTokumaru1984, 0, temperature);
-        EXPECT_NEAR(ComputeCellGeometry(prepared.Cell(), 0, 0, 4).Spacing, expected / 4, 1e-12);
-        EXPECT_EQ(messages.Messages.size(), temperature < 120 ? 1u : 0u);
+    const struct {
+        const char* name;
+        ExpansionLaw law;
+        double warnsBelow;  // K
+    } crystals[] = {{"Si", ExpansionLaw::SiliconOkadaTokumaru1984, 120},
+                    {"C-diamond", ExpansionLaw::DiamondJacobsonEinstein, 0}};
+    for (const auto& crystal : crystals) {
+        SCOPED_TRACE(crystal.name);
+        const std::optional<StructureRecord> record = LibraryRecord(crystal.name);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->ThermalLaw, crystal.law);
+        const CrystalStructure structure = StructureFromRecord(*record);
+        for (const double temperature : {20.0, 77.0, 125.0, 300.0, 1000.0}) {
+            SCOPED_TRACE(temperature);
+            RecordingReporter messages;
+            PreparedCalculation prepared(*tables, &structure, "8047.98794", FormatNumber(temperature), 0, messages);
+            ASSERT_EQ(prepared.Outcome(), CalculationOutcome::Completed);
+            const double expected = record->A * CellLengthScale(crystal.law, 0, temperature);
+            EXPECT_NEAR(ComputeCellGeometry(prepared.Cell(), 0, 0, 4).Spacing, expected / 4, 1e-12);
+            EXPECT_EQ(messages.Messages.size(), temperature < crystal.warnsBelow ? 1u : 0u);
+        }
     }
 }
 

@@ -420,6 +420,25 @@ private slots:
         QVERIFY(script.Shown.isEmpty());
     }
 
+    // A .struct file holds one Debye temperature: the copy is written, and the atoms' own B that
+    // it leaves out are named once.
+    void saveCopyOfAtomsWithTheirOwnBSaysWhatTheFileLeavesOut() {
+        MessageLog log;
+        StructureRecord record = Quartz();
+        record.Atoms[0].DisplacementB = 0.5;
+        record.Atoms[0].DisplacementTemperature = 295;
+        auto dialog = Open(record);
+        const std::string path = folder_->File("own-b.struct");
+        DialogScript script;
+        script.Then(ChooseFile(path));
+        Press(*dialog, "saveCopyButton");
+        QVERIFY(script.Finished());
+        QCOMPARE(log.Texts().size(), 1);
+        QVERIFY(log.Texts().front().contains("the atoms' own measured B are not written"));
+        QVERIFY(ReadStructureFile(path).Record);
+        QVERIFY(!dialog->IsModified());
+    }
+
     void saveCopyFailureIsReportedAndKeepsTheChangeFlag() {
         MessageLog log;
         auto dialog = Open(Quartz());

@@ -225,6 +225,17 @@ def test_library_atoms_carry_their_measured_temperature_factors():
     assert_column(measured["absF"], expected["absF"])
 
 
+def test_write_warns_when_the_struct_file_drops_the_atoms_b(tmp_path):
+    # A .struct file holds one Debye temperature: Si's measured B and its expansion law are not
+    # written, which the warning says; with a typed Debye temperature there is no B to lose.
+    with pytest.warns(velarix.VelarixWarning, match="measured B are not written.*Okada and Tokumaru"):
+        velarix.crystal("Si").write(tmp_path / "si.struct")
+    assert velarix.read_structure(tmp_path / "si.struct").debye_temperature == 640
+    with warnings.catch_warnings():
+        warnings.simplefilter("error", velarix.VelarixWarning)
+        velarix.read_structure(example("silicon.struct")).write(tmp_path / "plain.struct")
+
+
 def test_layer_stacks_equal_velarix_calc():
     stack = example("ingaas-on-inp.stack")
     curve = velarix.stack_rocking_curve(stack, [0, 0, 4], resolution=12, polarization="unpolarized")

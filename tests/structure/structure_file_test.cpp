@@ -5,18 +5,23 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "base/file_replace.h"
 #include "tests/support/file_size_limit.h"
 #include "base/number_format.h"
 #include "base/number_parse.h"
+#include "core/thermal_expansion.h"
 #include "structure/sample_structure.h"
 #include "structure/structure_file.h"
 #include "tests/support/test_paths.h"
 
 namespace velarix {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr int SILICON = 14;
 constexpr int OXYGEN = 8;
@@ -373,6 +378,41 @@ TEST(StructureFile, WritesTheWritersBytesAndReplacesAnExistingFile) {
     ASSERT_EQ(WriteStructureFile(path, silicon), StructureWriteFailure::None);
     EXPECT_EQ(folder.Read("si.struct"), Fixture("silicon_written.struct"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+// A .struct file holds one Debye temperature and one expansion coefficient: what it cannot keep
+// is told by one message, and nothing when it keeps everything.
+TEST(StructureFile, TellsWhatTheTextCannotKeep) {
+    const StructureRecord silicon = *ParseStructureText(SampleStructureText());
+    StructureRecord ownB = silicon;
+    ownB.Atoms.front().DisplacementB = 0.4632;
+    ownB.Atoms.front().DisplacementTemperature = 295;
+    StructureRecord ownBNoDebye = ownB;
+    ownBNoDebye.DebyeTemperature = 0;
+    StructureRecord law = silicon;
+    law.ThermalLaw = ExpansionLaw::SiliconOkadaTokumaru1984;
+    StructureRecord both = ownB;
+    both.ThermalLaw = law.ThermalLaw;
+    const struct {
+        const char* what;
+        const StructureRecord& record;
+        std::vector<std::string> words, absent;
+    } cases[] = {
+        {"nothing lost", silicon, {}, {}},
+        {"own B", ownB, {"\"x.struct\"", "atoms' own measured B are not written",
+                         "Debye temperature " + FormatNumber(silicon.DebyeTemperature) + " K for every atom"},
+         {"expansion"}},
+        {"own B, no Debye temperature", ownBNoDebye, {"no temperature factor at all"}, {"every atom"}},
+        {"law", law, {"Okada and Tokumaru", FormatNumber(silicon.ExpansionCoefficient) + " x 10^-6/K"}, {" B "}},
+        {"both", both, {"measured B", "; it holds one linear expansion coefficient"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string message = StructureWriteLossMessage("x.struct", c.record);
+        if (c.words.empty()) EXPECT_EQ(message, "");
+        for (const std::string& word : c.words) EXPECT_THAT(message, HasSubstr(word));
+        for (const std::string& word : c.absent) EXPECT_THAT(message, Not(HasSubstr(word)));
+    }
 }
 
 TEST(StructureFile, AFailedWriteLeavesTheOldFileAndGivesItsMessage) {
