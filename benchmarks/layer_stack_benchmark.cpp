@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/reporter.h"
+#include "benchmarks/benchmark_tables.h"
 #include "core/element_data_file.h"
 #include "core/physical_constants.h"
 #include "layers/instrument_resolution.h"
@@ -24,14 +25,7 @@ namespace {
 constexpr int CURVE_POINTS = 5000;
 constexpr int LAYERS = 50;
 
-const ElementTables& Tables() {
-    static const std::unique_ptr<ElementTables> tables = [] {
-        SilentReporter silent;
-        return LoadElementData(VELARIX_BIN_DIR, silent);
-    }();
-    if (!tables) std::abort();
-    return *tables;
-}
+const ElementTables& Tables() { return BenchmarkTables(); }
 
 LayerStack GradedBuffer() {
     LayerStack stack;

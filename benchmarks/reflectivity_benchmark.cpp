@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/reporter.h"
+#include "benchmarks/benchmark_tables.h"
 #include "core/element_data_file.h"
 #include "layers/optical_constants.h"
 #include "layers/specular_reflectivity.h"
@@ -17,14 +18,7 @@ namespace {
 constexpr int CURVE_POINTS = 1000;
 constexpr double ENERGY_KEV = 8.048;
 
-const ElementTables& Tables() {
-    static const std::unique_ptr<ElementTables> tables = [] {
-        SilentReporter silent;
-        return LoadElementData(VELARIX_BIN_DIR, silent);
-    }();
-    if (!tables) std::abort();
-    return *tables;
-}
+const ElementTables& Tables() { return BenchmarkTables(); }
 
 OpticalConstants Optics(const char* formula, double density) {
     SilentReporter silent;

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/reporter.h"
+#include "benchmarks/benchmark_tables.h"
 #include "core/element_data_file.h"
 #include "layers/reflectivity_stack.h"
 #include "requests/fit_request.h"
@@ -26,14 +27,7 @@ namespace {
 constexpr int POINTS = 1000;
 constexpr double ENERGY_KEV = 8.0478;
 
-const ElementTables& Tables() {
-    static const std::unique_ptr<ElementTables> tables = [] {
-        SilentReporter silent;
-        return LoadElementData(VELARIX_BIN_DIR, silent);
-    }();
-    if (!tables) std::abort();
-    return *tables;
-}
+const ElementTables& Tables() { return BenchmarkTables(); }
 
 void BM_FitFiveFilms(benchmark::State& state) {
     SilentReporter silent;

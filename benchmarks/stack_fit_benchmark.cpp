@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/reporter.h"
+#include "benchmarks/benchmark_tables.h"
 #include "core/element_data_file.h"
 #include "core/physical_constants.h"
 #include "layers/stack_loading.h"
@@ -23,14 +24,7 @@ namespace {
 
 constexpr int POINTS = 2000;
 
-const ElementTables& Tables() {
-    static const std::unique_ptr<ElementTables> tables = [] {
-        SilentReporter silent;
-        return LoadElementData(VELARIX_BIN_DIR, silent);
-    }();
-    if (!tables) std::abort();
-    return *tables;
-}
+const ElementTables& Tables() { return BenchmarkTables(); }
 
 StackSource Source() {
     static SilentReporter silent;

@@ -106,7 +106,7 @@ sys.exit(0 if abs(f - float(sys.argv[2])) <= 5e-9 else "|F(111)| = %r" % f)' "$s
     [[ $("$prefix/bin/$program" --version) == "$program "[0-9]* ]] || fail "$program --version gives no version"
   done
   [[ $(ls "$prefix/share/velarix/examples" | wc -l) == $(ls "$source"/examples/*.struct "$source"/examples/*.cif \
-        "$source"/examples/*.stack "$source"/examples/*.py | wc -l) ]] ||
+        "$source"/examples/*.stack "$source"/examples/*.xrdml "$source"/examples/*.py | wc -l) ]] ||
     fail "not every example is installed"
   # An installed stack names library crystals only, so it runs as it is.
   "$prefix/bin/velarix-calc" dynamical --layers "$prefix/share/velarix/examples/ingaas-on-inp.stack" --hkl 0 0 4 \
