@@ -55,6 +55,7 @@ ScanReadResult ParseUdf(std::string_view bytes, const std::string& name, int sca
                 line.remove_prefix(comma + 1);
             }
             if (!fields.empty() && fields.back().empty()) fields.pop_back();
+            if (fields.empty() || fields.front().empty()) return refuse("a header line without a key");
             const std::string key = fields.front();
             fields.erase(fields.begin());
             header[key] = std::move(fields);

@@ -193,6 +193,7 @@ TEST(ScanReaders, MalformedFilesAreRefusedWithTheFileAndThePlace) {
         {"truncated.rasx", "truncated.rasx: not a readable zip archive"},
         {"short.rd", "short.rd: 5 points from byte 250, the file ends at byte 256"},
         {"bad_value.udf", "bad_value.udf: line 7: \"5O\" is not a number"},
+        {"no_key.udf", "no_key.udf: line 2: a header line without a key"},
         {"bad_value.uxd", "bad_value.uxd: line 8: \"2O\" is not a number"},
     };
     for (const Case& c : cases) {
