@@ -41,7 +41,7 @@ ScanReadResult ParseUdf(std::string_view bytes, const std::string& name, int sca
         if (line.empty()) continue;
         if (ended) return refuse("text after the scan's closing \"/\"");
         if (!inScan) {
-            if (strncasecmp(line.data(), "RawScan", 7) == 0 && TrimBlanks(line.substr(7)).empty()) {
+            if (line.size() >= 7 && strncasecmp(line.data(), "RawScan", 7) == 0 && TrimBlanks(line.substr(7)).empty()) {
                 inScan = true;
                 continue;
             }
