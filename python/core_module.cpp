@@ -857,9 +857,9 @@ PYBIND11_MODULE(_core, m) {
     m.def("density_and_volume", &vp::DensityAndVolume);
     m.def("stack_curve", &vp::StackCurve);
     m.def("stack_layers", &vp::StackLayers);
-    vp::BindMeasuredScans(m, {&vp::Tables, &vp::DataFolder,
-                              &vp::Anomalous, [](const std::string& text) { throw vp::Refused(text); }});
-    vp::RegisterOptics(m, {&vp::Tables, &vp::Anomalous,
-                           [](const std::string& problem) { throw vp::Refused(problem); }, &vp::DataFolder,
-                           &vp::Collector::TrimmedMessage});
+    const vp::ModuleServices services{&vp::Tables, &vp::DataFolder, &vp::Anomalous,
+                                      [](const std::string& problem) { throw vp::Refused(problem); },
+                                      &vp::Collector::TrimmedMessage};
+    vp::BindMeasuredScans(m, services);
+    vp::RegisterOptics(m, services);
 }

@@ -33,7 +33,7 @@ py::array_t<double> Array(const std::vector<double>& values) {
     return array;
 }
 
-py::list Trimmed(const OpticsModuleSupport& support, const std::vector<std::string>& texts) {
+py::list Trimmed(const ModuleServices& support, const std::vector<std::string>& texts) {
     py::list list;
     for (const std::string& text : texts) list.append(support.Trim(text));
     return list;
@@ -41,7 +41,7 @@ py::list Trimmed(const OpticsModuleSupport& support, const std::vector<std::stri
 
 // The filters of --filter texts: a formula with its density, or a crystal of the library (or a
 // structure file, relative to the working folder).
-std::vector<Filter> ResolveFilters(const OpticsModuleSupport& s, const std::vector<std::string>& filterTexts,
+std::vector<Filter> ResolveFilters(const ModuleServices& s, const std::vector<std::string>& filterTexts,
                                    Reporter& messages) {
     if (filterTexts.empty()) s.Refuse("give at least one filter");
     std::vector<FilterText> texts;
@@ -65,7 +65,7 @@ std::vector<Filter> ResolveFilters(const OpticsModuleSupport& s, const std::vect
     return filters;
 }
 
-void CheckEnergies(const OpticsModuleSupport& s, const std::vector<double>& energies) {
+void CheckEnergies(const ModuleServices& s, const std::vector<double>& energies) {
     for (const double energy : energies)
         if (!(energy > 0 && energy <= MAX_OPTICS_ENERGY_KEV))
             s.Refuse("the energies must be numbers of keV above 0 and at most " + FormatNumber(MAX_OPTICS_ENERGY_KEV) +
@@ -74,15 +74,15 @@ void CheckEnergies(const OpticsModuleSupport& s, const std::vector<double>& ener
 
 }  // namespace
 
-void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
-    auto shared = std::make_shared<OpticsModuleSupport>(std::move(support));
+void RegisterOptics(py::module_& module, ModuleServices support) {
+    auto shared = std::make_shared<ModuleServices>(std::move(support));
 
     // velarix-calc reflectivity --layers STACK: values on the axis (None: the default range).
     module.def("reflectivity", [shared](const std::string& path, std::optional<std::vector<double>> values,
                                         const std::string& axisName, std::optional<double> energy, double resolution,
                                         std::optional<std::pair<double, double>> footprint, double scale,
                                         double background, const std::string& anomalous) {
-        const OpticsModuleSupport& s = *shared;
+        const ModuleServices& s = *shared;
         std::string problem;
         const std::optional<ReflectivityAxis> axis = ReadReflectivityAxis(axisName, &problem);
         if (!axis) s.Refuse(problem);
@@ -131,7 +131,7 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
     // velarix-calc transmission --filter ...: filters as "MATERIAL:THICKNESS_UM" texts.
     module.def("transmission", [shared](const std::vector<std::string>& filterTexts,
                                         std::optional<std::vector<double>> given, const std::string& anomalous) {
-        const OpticsModuleSupport& s = *shared;
+        const ModuleServices& s = *shared;
         const std::vector<double> energies = given.value_or(std::vector<double>{DEFAULT_OPTICS_ENERGY_KEV});
         CheckEnergies(s, energies);
         Collector messages;
@@ -158,7 +158,7 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
     module.def("transmission_thickness", [shared](const std::vector<std::string>& filterTexts, std::size_t which,
                                                   double wanted, std::optional<double> energy,
                                                   const std::string& anomalous) {
-        const OpticsModuleSupport& s = *shared;
+        const ModuleServices& s = *shared;
         const double energyKev = energy.value_or(DEFAULT_OPTICS_ENERGY_KEV);
         CheckEnergies(s, {energyKev});
         Collector messages;
@@ -175,7 +175,7 @@ void RegisterOptics(py::module_& module, OpticsModuleSupport support) {
     // The energies within the ascending grid at which the filters pass `wanted`.
     module.def("transmission_energies", [shared](const std::vector<std::string>& filterTexts, double wanted,
                                                  const std::vector<double>& grid, const std::string& anomalous) {
-        const OpticsModuleSupport& s = *shared;
+        const ModuleServices& s = *shared;
         CheckEnergies(s, grid);
         if (!std::is_sorted(grid.begin(), grid.end())) s.Refuse("the energies must rise");
         Collector messages;
